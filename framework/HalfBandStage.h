@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "framework/HalfBandDesign.h"
+
+namespace fw
+{
+
+// One 2x stage of the polyphase all-pass half-band filter, in both directions.
+// N coefficients, split over the two branches (even positions to branch 0).
+template <int N>
+class HalfBandStage
+{
+    static_assert(N >= 2 && N % 2 == 0, "both branches need the same number of sections");
+    static constexpr int kPerBranch = N / 2;
+
+public:
+    explicit HalfBandStage(double transition)
+    {
+        const std::vector<double> c = designHalfBand(N, transition);
+        for (int i = 0; i < kPerBranch; ++i)
+        {
+            mCoef0[i] = c[static_cast<std::size_t>(2 * i)];
+            mCoef1[i] = c[static_cast<std::size_t>(2 * i + 1)];
+        }
+    }
+
+    void clear() noexcept
+    {
+        mUp = {};
+        mDown = {};
+        mDownDelay = 0.0;
+    }
+
+    // n samples in, 2n out, unity pass-band gain.
+    void upsample(const double* in, double* out, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            out[2 * i] = run(mCoef0, mUp.branch0, in[i]);
+            out[2 * i + 1] = run(mCoef1, mUp.branch1, in[i]);
+        }
+    }
+
+    // 2n samples in, n out: y[n] = 0.5 * (A0(x[2n]) + A1(x[2n - 1])).
+    void downsample(const double* in, double* out, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double even = run(mCoef0, mDown.branch0, in[2 * i]);
+            const double odd = run(mCoef1, mDown.branch1, mDownDelay);
+            mDownDelay = in[2 * i + 1];
+            out[i] = 0.5 * (even + odd);
+        }
+    }
+
+private:
+    struct Section
+    {
+        double x1 = 0.0, y1 = 0.0;
+    };
+    using Branch = std::array<Section, kPerBranch>;
+    struct State
+    {
+        Branch branch0{}, branch1{};
+    };
+
+    // Cascade of (a + z^-1) / (1 + a z^-1) at the lower rate.
+    static double run(const std::array<double, kPerBranch>& coef, Branch& branch, double x) noexcept
+    {
+        for (int k = 0; k < kPerBranch; ++k)
+        {
+            Section& s = branch[k];
+            const double y = coef[k] * (x - s.y1) + s.x1;
+            s.x1 = x;
+            s.y1 = y;
+            x = y;
+        }
+        return x;
+    }
+
+    std::array<double, kPerBranch> mCoef0{}, mCoef1{};
+    State mUp{}, mDown{};
+    double mDownDelay = 0.0;
+};
+
+} // namespace fw
