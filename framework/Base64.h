@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fw
+{
+
+// Standard base64 ("A-Z a-z 0-9 + /") with "=" fill and no line breaks.
+std::string base64Encode(const void* data, std::size_t size);
+inline std::string base64Encode(std::string_view bytes) { return base64Encode(bytes.data(), bytes.size()); }
+
+// Decodes the data of a page message the way the page bridge expects: the result always
+// holds (3 x length) / 4 bytes, zero where nothing was decoded; decoding stops at the
+// first character outside the alphabet ("=" included) or when the buffer is full.
+// The fill is not subtracted, so fill characters leave zero bytes at the end.
+std::vector<std::uint8_t> decodePageData(std::string_view text);
+
+} // namespace fw

@@ -1,0 +1,24 @@
+#include "framework/HostReportLog.h"
+
+namespace fw
+{
+
+void HostReportLog::add(const HostParamReport& report)
+{
+    const std::lock_guard lock(mMutex);
+    mReports.push_back(report);
+}
+
+std::vector<HostParamReport> HostReportLog::reports() const
+{
+    const std::lock_guard lock(mMutex);
+    return mReports;
+}
+
+void HostReportLog::clear()
+{
+    const std::lock_guard lock(mMutex);
+    mReports.clear();
+}
+
+} // namespace fw

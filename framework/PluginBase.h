@@ -1,0 +1,149 @@
+#pragma once
+
+#include <atomic>
+#include <string_view>
+#include <vector>
+
+#include "framework/ByteChunk.h"
+#include "framework/ChannelLayouts.h"
+#include "framework/EditorDelegate.h"
+#include "framework/HostReportLog.h"
+#include "framework/InstanceInfo.h"
+#include "framework/Param.h"
+#include "framework/ParamSource.h"
+#include "framework/PendingParamValues.h"
+#include "framework/PluginConfig.h"
+#include "framework/PresetSlot.h"
+
+namespace fw
+{
+
+class WebView;
+
+// Base of every plug-in: owns the parameter and preset slots and the processing state,
+// calls the plug-in's hooks the way its format does, and offers the host's side as the
+// host* functions (used by tests and the command-line host).
+//
+// Format behaviours (InstanceInfo::format):
+// - AAX: a block longer than the current block size makes it the block size and resets
+//   (OnAudioReset) before the block; host parameter changes apply on the calling thread.
+// - VST3: host parameter changes are queued and applied on the audio thread at the start
+//   of the next block; the host state holds the bypass state in 4 bytes right after the
+//   plug-in's own state.
+//
+// Block processing and reset mark the calling thread as the audio thread. Parameter
+// reports to the host made there are handed over without locking or allocating and
+// delivered by the next idle tick, before OnIdle.
+class PluginBase : public EditorDelegate
+{
+public:
+    static constexpr double kDefaultSampleRate = 44100.0;
+    static constexpr int kNoSampleOffset = -1;
+    // How often a host's idle timer calls hostIdle.
+    static constexpr int kIdleIntervalMs = 50;
+    // Name given to a preset slot filled without a name.
+    static constexpr std::string_view kUnnamedPreset = "Empty";
+
+    // Throws std::invalid_argument for negative slot counts or a bad channel layout list.
+    PluginBase(const InstanceInfo& info, const PluginConfig& config);
+    ~PluginBase() override = default;
+
+    // ---- Hooks -------------------------------------------------------------------------
+    // Called after a parameter's new value has been stored.
+    virtual void OnParamValueChanged(int index, ParamSource source, int sampleOffset);
+    virtual void OnParamChangeUI(int index, ParamSource source);
+    // inputs and outputs hold connectedInputs() and connectedOutputs() channel buffers;
+    // either array may be null.
+    virtual void ProcessAudioBlock(const double* const* inputs, double* const* outputs, int nFrames) = 0;
+    virtual void OnAudioReset() {}
+    // Appends the plug-in's state; returns whether the chunk now holds a state.
+    virtual bool SaveStateChunk(ByteChunk& chunk);
+    // Reads the plug-in's state from startPos; returns the position after it, or -1.
+    virtual int LoadStateChunk(const ByteChunk& chunk, int startPos);
+    virtual void OnIdle() {}
+
+    // ---- For the plug-in ---------------------------------------------------------------
+    int paramCount() const noexcept { return static_cast<int>(mParams.size()); }
+    // Throws std::out_of_range for an index outside 0 .. paramCount() - 1.
+    Param& param(int index);
+    const Param& param(int index) const;
+
+    const PluginConfig& config() const noexcept { return mConfig; }
+    PluginFormat format() const noexcept { return mFormat; }
+
+    // Tells the host a parameter's new normalised value. Off the audio thread the host
+    // hears at once; on it the report waits for the next idle tick. Indices outside the
+    // parameter slots are ignored.
+    void InformHostOfParamChange(int index, double normalized);
+    bool hostIdentified() const noexcept { return mHostIdentified.load(); }
+
+    bool isBypassed() const noexcept { return mBypassed.load(); }
+    void setBypassed(bool bypassed) noexcept { mBypassed.store(bypassed); }
+
+    double sampleRate() const noexcept { return mSampleRate; }
+    int blockSize() const noexcept { return mBlockSize; }
+    int connectedInputs() const noexcept { return mConnectedInputs; }
+    int connectedOutputs() const noexcept { return mConnectedOutputs; }
+    // Tempo of the current block in beats per minute; 0 when the host gives none.
+    double hostTempo() const noexcept { return mHostTempo; }
+
+    // Fills the first `count` preset slots not yet in use with the current state
+    // (SaveStateChunk), named `name` or kUnnamedPreset when the name is empty.
+    void makeDefaultPreset(std::string_view name = {}, int count = 1);
+    int presetSlotCount() const noexcept { return static_cast<int>(mPresetSlots.size()); }
+    // Throws std::out_of_range for an index outside the preset slots.
+    const PresetSlot& presetSlot(int index) const;
+
+    // SPVFD for a parameter. A real value is rounded to the step when stepped, limited to
+    // the range and normalised; the normalised value is limited to 0 .. 1. An already
+    // normalised value is sent as it is. Indices outside the slots send nothing.
+    void sendParamValueToPage(int index, double value, bool normalized);
+
+    // ---- Host side -----------------------------------------------------------------------
+    // Connected channels; refused (false) when no channel layout has that many.
+    bool hostSetChannelCounts(int nIn, int nOut);
+    // Sets the rate and block size and calls OnAudioReset; refuses a rate that is not
+    // finite and positive or a block size below 1.
+    bool hostReset(double sampleRate, int blockSize);
+    // One block of nFrames (a negative count is ignored); tempo in BPM, 0 for none.
+    void hostProcessBlock(const double* const* inputs, double* const* outputs, int nFrames, double tempo = 0.0);
+    // A host edit or automation of a parameter, normalised; values outside 0 .. 1 are
+    // limited. Refused for an index outside the slots or a value that is not finite.
+    bool hostSetParameter(int index, double normalized);
+    // The host's state for the instance; false when the plug-in wrote none.
+    bool hostSaveState(ByteChunk& state);
+    // Restores it; false when the plug-in could not read its part.
+    bool hostLoadState(const ByteChunk& state);
+    void hostIdentify() noexcept { mHostIdentified.store(true); }
+    // The idle timer's tick: delivers the reports deferred from the audio thread, then OnIdle.
+    void hostIdle();
+    std::vector<HostParamReport> hostReports() const { return mHostReports.reports(); }
+    void clearHostReports() { mHostReports.clear(); }
+    // Attaches the web view and runs the editor initialisation function.
+    void hostOpenEditor(WebView& webView);
+    // Detaches the web view, then OnEditorClosed.
+    void hostCloseEditor();
+
+private:
+    void applyQueuedHostParams();
+
+    const PluginFormat mFormat;
+    const PluginConfig mConfig;
+    const ChannelLayouts mChannelLayouts;
+    std::vector<Param> mParams;
+    std::vector<PresetSlot> mPresetSlots;
+
+    PendingParamValues mQueuedHostParams;
+    PendingParamValues mDeferredReports;
+    HostReportLog mHostReports;
+
+    std::atomic<bool> mHostIdentified{false};
+    std::atomic<bool> mBypassed{false};
+    double mSampleRate = kDefaultSampleRate;
+    int mBlockSize = 0; // none known until the first reset
+    int mConnectedInputs = 0;
+    int mConnectedOutputs = 0;
+    double mHostTempo = 0.0;
+};
+
+} // namespace fw
