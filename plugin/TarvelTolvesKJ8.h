@@ -1,0 +1,104 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/TolvesEngine.h"
+#include "framework/PluginBase.h"
+#include "plugin/ParamChangeQueue.h"
+#include "plugin/ParamId.h"
+#include "presets/Preferences.h"
+#include "presets/Preset.h"
+#include "presets/PresetManager.h"
+
+// The plug-in: two channel engines behind the framework's hooks, the parameter
+// table with its automatic output gain, the host state, presets and preferences,
+// and the plug-in's side of the editor.
+class TarvelTolvesKJ8 final : public fw::PluginBase
+{
+public:
+    static constexpr int kNumEngines = 2;
+
+    explicit TarvelTolvesKJ8(const fw::InstanceInfo& info);
+    ~TarvelTolvesKJ8() override;
+
+    // ---- Framework hooks -----------------------------------------------------------------
+    void OnEditorOpened() override;
+    void OnEditorClosed() override;
+    void OnParamValueChanged(int index, fw::ParamSource source, int sampleOffset) override;
+    void OnParamChangeUI(int index, fw::ParamSource source) override;
+    bool SaveStateChunk(fw::ByteChunk& chunk) override;
+    int LoadStateChunk(const fw::ByteChunk& chunk, int startPos) override;
+    void OnIdle() override;
+    void ProcessAudioBlock(const double* const* inputs, double* const* outputs, int nFrames) override;
+    void OnAudioReset() override;
+
+    // ---- Parameters ----------------------------------------------------------------------
+    void applyParam(int index);
+    void applyAllParams();
+    void updateAutoOutputGain();
+
+    // ---- Presets and preferences -----------------------------------------------------------
+    Preferences LoadPreferences() const;
+    bool SavePreferences(Preferences preferences) const;
+    void loadStartupPreset();
+    void loadPresetByName(const std::string& name);
+    void applyPreset(const Preset& preset);
+    Preset capturePreset() const;
+    void sendPresetList();
+
+    // ---- Editor --------------------------------------------------------------------------
+    void sendPlugInfoAndParams();
+    void sendBypassState(bool bypassed);
+
+    // ---- Read-only views for hosts and tests -----------------------------------------------
+    const TolvesEngine& engine(int index) const { return mEngines.at(static_cast<std::size_t>(index)); }
+    const std::string& selectedPreset() const noexcept { return mSelectedPreset; }
+    const Preferences& preferences() const noexcept { return mPreferences; }
+    const std::string& settingsFolder() const noexcept { return mSettingsFolder; }
+    bool editorOpen() const noexcept { return mEditorOpen.load(); }
+    struct Meters
+    {
+        float inL, inR, outL, outR, boost;
+    };
+    Meters meters() const noexcept;
+
+private:
+    void applyParamToEngines(int index) noexcept;
+    // Parameter changes reach the engines directly on the audio thread and while the
+    // plug-in is being built; from other threads they are queued for the next block.
+    bool mayTouchEngines() const noexcept;
+    void sendOutputGainState();
+    void sendAllParamValuesToPage();
+    void resetAllParamsToDefaults();
+
+    int mAppliedSampleRate = 44100;
+    int mAppliedBlockSize = 0;
+    std::atomic<int> mOutputChannels{2};
+    std::string mSettingsFolder;
+    Preferences mPreferences;
+    std::unique_ptr<PresetManager> mPresetManager;
+    std::string mSelectedPreset;
+    std::array<TolvesEngine, kNumEngines> mEngines;
+    std::array<std::vector<float>, 5> mScopeScratch;
+    std::vector<double> mMonoInput;
+    std::mutex mPendingMutex;
+    std::string mPendingMessage;
+    bool mPendingMessageReady = false;
+    std::atomic<float> mMeterInL{0.0f};
+    std::atomic<float> mMeterInR{0.0f};
+    std::atomic<float> mMeterOutL{0.0f};
+    std::atomic<float> mMeterOutR{0.0f};
+    std::atomic<float> mBoostMeter{0.0f};
+    std::atomic<bool> mEditorOpen{false};
+    bool mLastBypassSent = false;
+
+    ParamChangeQueue mParamChanges;
+    bool mConstructing = true;
+    // An output-gain report made on the audio thread, sent by the next idle tick.
+    std::atomic<bool> mOutputGainStatePending{false};
+};

@@ -1,0 +1,116 @@
+// Presets and preferences: moving values between preset records and the parameters.
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "editor/MessageTags.h"
+#include "framework/IniPath.h"
+#include "framework/Utf8.h"
+#include "plugin/PluginIdentity.h"
+#include "plugin/TarvelTolvesKJ8.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PreferencesFile.h"
+#include "presets/PresetKey.h"
+#include "presets/ResetNames.h"
+
+Preferences TarvelTolvesKJ8::LoadPreferences() const
+{
+    return PreferencesFile::LoadPreferences(fw::INIPath(identity::kPluginName));
+}
+
+bool TarvelTolvesKJ8::SavePreferences(Preferences preferences) const
+{
+    return PreferencesFile::SavePreferences(std::move(preferences), fw::INIPath(identity::kPluginName));
+}
+
+void TarvelTolvesKJ8::loadStartupPreset()
+{
+    const std::string name = mPreferences.defaultPreset.empty() ? std::string(kInitPresetName)
+                                                                : mPreferences.defaultPreset;
+    loadPresetByName(name);
+}
+
+void TarvelTolvesKJ8::resetAllParamsToDefaults()
+{
+    for (int index = 0; index < paramCount(); ++index)
+        param(index).setToDefault();
+}
+
+void TarvelTolvesKJ8::loadPresetByName(const std::string& name)
+{
+    if (isResetName(name))
+    {
+        resetAllParamsToDefaults();
+        mSelectedPreset.clear();
+        applyAllParams();
+        if (mEditorOpen.load())
+        {
+            sendPlugInfoAndParams();
+            sendAllParamValuesToPage();
+        }
+        return;
+    }
+
+    Preset preset;
+    if (mPresetManager && mPresetManager->loadPreset(name, preset))
+    {
+        applyPreset(preset);
+        mSelectedPreset = name;
+        return;
+    }
+
+    // Missing or unreadable: everything back to its default.
+    resetAllParamsToDefaults();
+    mSelectedPreset.clear();
+    applyAllParams();
+    if (mEditorOpen.load())
+        sendPlugInfoAndParams();
+}
+
+void TarvelTolvesKJ8::applyPreset(const Preset& preset)
+{
+    for (const PresetKey& key : kPresetKeys)
+        param(key.param).set(presetValueToParamValue(key.kind, preset.getParam(key.key, 0.0)));
+    applyAllParams();
+    for (int index = 0; index < paramCount(); ++index)
+    {
+        OnParamValueChanged(index, fw::ParamSource::Recall, kNoSampleOffset);
+        OnParamChangeUI(index, fw::ParamSource::Recall);
+    }
+    if (mEditorOpen.load())
+        sendPlugInfoAndParams();
+    sendAllParamValuesToPage();
+}
+
+Preset TarvelTolvesKJ8::capturePreset() const
+{
+    Preset preset;
+    preset.name = mSelectedPreset;
+    for (const PresetKey& key : kPresetKeys)
+        preset.setParam(key.key, paramValueToPresetValue(key.kind, param(key.param).value()));
+    return preset;
+}
+
+void TarvelTolvesKJ8::sendPresetList()
+{
+    std::vector<std::string> factory;
+    for (const Preset& preset : factoryPresets())
+        factory.push_back(preset.name);
+
+    std::vector<std::string> user;
+    if (mPresetManager)
+        for (std::string& name : mPresetManager->listPresets())
+            // A file name that is not UTF-8 cannot travel to the page; it is left out.
+            if (fw::isValidUtf8(name) && std::find(factory.begin(), factory.end(), name) == factory.end())
+                user.push_back(std::move(name));
+
+    const std::string init(kInitPresetName);
+    const nlohmann::json document = {
+        {"default", mPreferences.defaultPreset.empty() ? init : mPreferences.defaultPreset},
+        {"factory", factory},
+        {"selected", mSelectedPreset.empty() ? init : mSelectedPreset},
+        {"user", user},
+    };
+    const std::string text = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    SendArbitraryMsgFromDelegate(kMsgGetPresetList, static_cast<int>(text.size()), text.data());
+}
