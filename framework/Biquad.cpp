@@ -73,7 +73,7 @@ void Biquad::setHighShelf(double normalisedFreq, double gainDb, double shelfSlop
         -2.0 * a * ((a - 1.0) + (a + 1.0) * c),
         a * ((a + 1.0) + (a - 1.0) * c - twoSqrtAAlpha),
         (a + 1.0) - (a - 1.0) * c + twoSqrtAAlpha,
-        2.0 * ((a - 1.0) + (a + 1.0) * c),
+        2.0 * ((a - 1.0) - (a + 1.0) * c),
         (a + 1.0) - (a - 1.0) * c - twoSqrtAAlpha);
 }
 

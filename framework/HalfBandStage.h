@@ -37,23 +37,33 @@ public:
     // n samples in, 2n out, unity pass-band gain.
     void upsample(const double* in, double* out, int n) noexcept
     {
+        // Work on local copies: out may alias the members as far as the compiler
+        // knows, which would keep the recursions in memory.
+        const auto coef0 = mCoef0, coef1 = mCoef1;
+        State state = mUp;
         for (int i = 0; i < n; ++i)
         {
-            out[2 * i] = run(mCoef0, mUp.branch0, in[i]);
-            out[2 * i + 1] = run(mCoef1, mUp.branch1, in[i]);
+            out[2 * i] = run(coef0, state.branch0, in[i]);
+            out[2 * i + 1] = run(coef1, state.branch1, in[i]);
         }
+        mUp = state;
     }
 
     // 2n samples in, n out: y[n] = 0.5 * (A0(x[2n]) + A1(x[2n - 1])).
     void downsample(const double* in, double* out, int n) noexcept
     {
+        const auto coef0 = mCoef0, coef1 = mCoef1;
+        State state = mDown;
+        double delay = mDownDelay;
         for (int i = 0; i < n; ++i)
         {
-            const double even = run(mCoef0, mDown.branch0, in[2 * i]);
-            const double odd = run(mCoef1, mDown.branch1, mDownDelay);
-            mDownDelay = in[2 * i + 1];
+            const double even = run(coef0, state.branch0, in[2 * i]);
+            const double odd = run(coef1, state.branch1, delay);
+            delay = in[2 * i + 1];
             out[i] = 0.5 * (even + odd);
         }
+        mDown = state;
+        mDownDelay = delay;
     }
 
 private:

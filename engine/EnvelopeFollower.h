@@ -1,0 +1,14 @@
+#pragma once
+
+// One envelope follower of the transient detector: the envelope and the timing
+// it was made for. setTiming fills the coefficients and steps; the owner runs it.
+struct EnvelopeFollower
+{
+    double value = 0.0;
+    double attackCoeff = 0.0;  // smoothing while the input is above the envelope
+    double releaseCoeff = 0.0; // smoothing while the input is at or below it
+    double attackStep = 0.0;   // linear rise per sample (full scale 1.0)
+    double releaseStep = 0.0;  // linear fall per sample
+    int rate = 0;              // samples per second
+    int curve = 0;             // timing mode the coefficients were made for
+};
