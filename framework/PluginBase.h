@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -61,6 +62,10 @@ public:
     // Reads the plug-in's state from startPos; returns the position after it, or -1.
     virtual int LoadStateChunk(const ByteChunk& chunk, int startPos);
     virtual void OnIdle() {}
+    // The plug-in's named presets, for hosts that offer them as a list.
+    virtual std::vector<std::string> listPresetNames() { return {}; }
+    // Loads one of them; false when the plug-in has no preset by that name.
+    virtual bool loadPresetNamed(const std::string& /*name*/) { return false; }
 
     // ---- For the plug-in ---------------------------------------------------------------
     int paramCount() const noexcept { return static_cast<int>(mParams.size()); }

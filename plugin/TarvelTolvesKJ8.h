@@ -34,6 +34,8 @@ public:
     bool SaveStateChunk(fw::ByteChunk& chunk) override;
     int LoadStateChunk(const fw::ByteChunk& chunk, int startPos) override;
     void OnIdle() override;
+    std::vector<std::string> listPresetNames() override;
+    bool loadPresetNamed(const std::string& name) override;
     void ProcessAudioBlock(const double* const* inputs, double* const* outputs, int nFrames) override;
     void OnAudioReset() override;
 

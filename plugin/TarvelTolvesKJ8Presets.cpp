@@ -91,6 +91,28 @@ Preset TarvelTolvesKJ8::capturePreset() const
     return preset;
 }
 
+std::vector<std::string> TarvelTolvesKJ8::listPresetNames()
+{
+    std::vector<std::string> names;
+    for (const Preset& preset : factoryPresets())
+        names.push_back(preset.name);
+    if (mPresetManager)
+        for (std::string& name : mPresetManager->listPresets())
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(std::move(name));
+    return names;
+}
+
+bool TarvelTolvesKJ8::loadPresetNamed(const std::string& name)
+{
+    const auto names = listPresetNames();
+    if (!isResetName(name) && std::find(names.begin(), names.end(), name) == names.end())
+        return false;
+    loadPresetByName(name);
+    // A listed preset whose file does not load leaves the defaults and no selection.
+    return isResetName(name) || mSelectedPreset == name;
+}
+
 void TarvelTolvesKJ8::sendPresetList()
 {
     std::vector<std::string> factory;

@@ -36,7 +36,7 @@ using BlockProcessingTest = PluginFixture;
 TEST_F(BlockProcessingTest, NeutralSettingsPassEachLayoutThroughAndMeterIt)
 {
     // Mono in, mono out; mono in, stereo out (both engines take the one input); stereo.
-    for (const auto [nIn, nOut] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{2, 2}})
+    for (const auto& [nIn, nOut] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{2, 2}})
     {
         const auto plugin = make();
         start(*plugin, nIn, nOut);

@@ -150,3 +150,15 @@ TEST_F(PresetGlueTest, OpeningTheEditorSendsTheFullWave)
     EXPECT_EQ(params["params"][0]["label"], "%");
     EXPECT_EQ(params["params"][21]["normalized"], (18000.0 - 2000.0) / 18000.0);
 }
+
+TEST_F(PresetGlueTest, HostsLoadListedPresetsByNameAndHearOfUnknownOnes)
+{
+    const auto plugin = make();
+    const auto names = plugin->listPresetNames();
+    ASSERT_GE(names.size(), 14u);
+    EXPECT_EQ(names.front(), "Init");
+    EXPECT_TRUE(plugin->loadPresetNamed("Drum Punch"));
+    EXPECT_EQ(plugin->selectedPreset(), "Drum Punch");
+    EXPECT_FALSE(plugin->loadPresetNamed("Nothing Like It"));
+    EXPECT_EQ(plugin->selectedPreset(), "Drum Punch") << "an unknown name changes nothing";
+}

@@ -38,7 +38,8 @@ TEST_F(StateChunkTest, TheDocumentListsEverySlotByNameInCompactSortedForm)
     EXPECT_EQ(text.rfind(R"({"params":[{"name":"Tolve","value":0.0},{"name":"Mix","value":100.0},)", 0), 0u);
     EXPECT_NE(text.find(R"({"name":"Auto Output","value":1.0},{"name":"","value":0.0},)"), std::string::npos);
     EXPECT_NE(text.find(R"({"name":"Focus LPF Freq","value":18000.0})"), std::string::npos);
-    EXPECT_EQ(text.substr(text.size() - 40), R"({"name":"Delta","value":0.0}],"version":"2.0.0"})".substr(9));
+    const std::string tail = R"({"name":"Delta","value":0.0}],"version":"2.0.0"})";
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 
     fw::ByteChunk chunk;
     plugin->SaveStateChunk(chunk);
@@ -121,7 +122,9 @@ TEST_F(StateChunkTest, MalformedChunksApplyNothingOutOfBoundsAndFailSafely)
         EXPECT_EQ(plugin->param(kMix).value(), 100.0);
         EXPECT_EQ(plugin->presetSlot(0).used, c.emptyPreset);
         if (c.emptyPreset)
+        {
             EXPECT_EQ(plugin->presetSlot(0).name, "Empty");
+        }
     }
 }
 
