@@ -20,9 +20,11 @@ using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 std::string temporaryPathFor(const std::string& path)
 {
     const std::filesystem::path target(path);
-    std::filesystem::path tmp = target.parent_path();
-    tmp /= "." + target.filename().string() + ".partial-" + std::to_string(::getpid());
-    return tmp.string();
+    std::string name(".");
+    name += target.filename().string();
+    name += ".partial-";
+    name += std::to_string(::getpid());
+    return (target.parent_path() / name).string();
 }
 } // namespace
 
