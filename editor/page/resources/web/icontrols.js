@@ -115,7 +115,8 @@ class iControl {
     this._sizeObserver = new ResizeObserver(() => {
       if (element.offsetParent !== null) this._onDisplayedResize();
     });
-    this._sizeObserver.observe(element);
+    // Observed once the subclass is built: an observer may report at once, and the report redraws.
+    queueMicrotask(() => this._sizeObserver.observe(element));
     element._iControlInstance = this;
   }
 
@@ -454,9 +455,7 @@ class iVerticalFader extends iDraggable {
 
   _drawCursor() {
     if (!this._cursor || !this._domElement) return;
-    const travel = parseFloat(getComputedStyle(this._domElement).height) -
-      parseFloat(getComputedStyle(this._cursor).height);
-    if (!Number.isFinite(travel)) return;
+    const travel = this._domElement.offsetHeight - this._cursor.offsetHeight;
     this._cursor.style.transform = 'translate(-50%, -' + this._value * travel + 'px)';
   }
 }

@@ -314,14 +314,15 @@ function OnParamChange(paramIdx, value) {
   else sendReady();
 })();
 
+// The parameter under a right click, or -1 when there is none or the area opts out.
 function contextMenuParamIdx(target) {
   for (let node = target; node && node !== document; node = node.parentNode) {
     if (node.nodeType !== Node.ELEMENT_NODE) continue;
-    if (node.getAttribute('data-vst3-contextmenu') === '0') return null;
+    if (node.getAttribute('data-vst3-contextmenu') === '0') return -1;
     if (node._iControlInstance) return node._iControlInstance.getParamIdx();
     if (node.hasAttribute('data-paramid')) return parseInt(node.getAttribute('data-paramid'), 10);
   }
-  return null;
+  return -1;
 }
 
 document.addEventListener('contextmenu', (event) => {
