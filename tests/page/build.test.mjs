@@ -38,22 +38,26 @@ function elements(html) {
 describe('editor page document', () => {
   const html = editorPage().bytes.toString('utf8');
 
-  test('holds its thirteen elements in their order', () => {
+  test('holds its thirteen elements in their order, each with its source', () => {
     const found = elements(html);
     assert.deepEqual(found.map((e) => e.tag),
       ['script', 'script', 'script', 'style', 'style', 'style', 'style', 'style', 'body', 'script', 'script', 'script']);
-    const [bridge, widgets, scope, fonts, bootstrapCss, theme, layout, knobs, , bootstrapJs, events, main] = found;
-    assert.match(bridge.text, /function SPVFD\(/);
-    assert.match(widgets.text, /class iRotatingKnob\b/);
-    assert.match(scope.text, /class MultiOscilloscope\b/);
-    assert.equal(fonts.text.match(/@font-face/g).length, 8);
-    assert.match(bootstrapCss.text, /Bootstrap {1,2}v5\.3\.0-alpha1/);
-    assert.match(theme.text, /--tv-font-sans/);
-    assert.match(layout.text, /tolves-brand-logo/);
-    assert.match(knobs.text, /\.rotator/);
-    assert.match(bootstrapJs.text, /Bootstrap v5\.3\.2/);
-    assert.match(events.text, /UI mode/);
-    assert.match(main.text, /preset dialogs/);
+    // Sources inlined as they are, less their source-map comments.
+    const verbatim = {
+      0: 'iplug2.js', 1: 'icontrols.js', 2: 'jsiPlug/MultiOscilloscope.js',
+      4: '../../node_modules/bootstrap-css/dist/css/bootstrap.min.css', 5: 'tarvel-bootstrap5-theme.css',
+      7: 'css/knobs.css', 9: '../../node_modules/bootstrap-js/dist/js/bootstrap.bundle.min.js',
+      10: 'events.js', 11: 'index.js',
+    };
+    for (const [index, file] of Object.entries(verbatim)) {
+      const source = readFileSync(path.join(path.dirname(kEditorPageSource), file), 'utf8')
+        .replace(/^\/\/# sourceMappingURL=.*\n?/m, '').replace(/\/\*# sourceMappingURL=[^*]*\*\//, '');
+      assert.equal(found[index].text, `\n${source.trimEnd()}\n`, file);
+    }
+    assert.match(found[4].text, /Bootstrap {1,2}v5\.3\.0-alpha1/);
+    assert.match(found[9].text, /Bootstrap v5\.3\.2/);
+    assert.equal(found[3].text.match(/@font-face/g).length, 8);
+    assert.match(found[6].text, /\.tolves-brand-logo[\s\S]*url\("data:image\/png;base64,/);
   });
 
   test('opens with the head the web view expects', () => {
