@@ -1,0 +1,1 @@
+// Page behaviour: preset dialogs, bypass, dependent controls, meters, scope feed and curve.
