@@ -312,6 +312,33 @@ TEST(EngineAudio, EqualCutAndBoostKeepTheFirst)
     EXPECT_EQ(e.mMaxGainChangeDb.load(), -20.0);
 }
 
+TEST(EngineAudio, InPlaceBuffersGiveTheSameResult)
+{
+    const auto in = drums(44100, 3000);
+    for (const double rate : {0.0, 44100.0}) // 1x before the first sample rate, then 8x
+    {
+        TolvesEngine separate, inPlace;
+        for (TolvesEngine* e : {&separate, &inPlace})
+        {
+            if (rate > 0.0)
+                e->setSampleRate(rate);
+            e->prepare(512);
+            shaping(*e);
+            drive(*e, 0, 0.5);
+        }
+        const auto expected = processInBlocks(separate, in, {512});
+        std::vector<double> buffer = in;
+        for (std::size_t done = 0; done < buffer.size(); done += 512)
+        {
+            const int n = std::min(512, static_cast<int>(buffer.size() - done));
+            const double* inputs[] = {buffer.data() + done};
+            double* outputs[] = {buffer.data() + done};
+            inPlace.processBlock(inputs, outputs, n);
+        }
+        EXPECT_EQ(buffer, expected) << rate;
+    }
+}
+
 TEST(EngineAudio, FactorChangesFollowTheRateAndPrepareClearsTheOversampler)
 {
     TolvesEngine e;
