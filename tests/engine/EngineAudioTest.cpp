@@ -535,7 +535,7 @@ TEST(EngineAudio, ProcessingAllocatesNothingAfterPrepare)
 
     AllocationCounter counter;
     e.processBlock(inputs, outputs, 512);
-    e.processBlock(inputs, outputs, 2048); // longer than prepared: handled in pieces
+    e.processBlock(inputs, outputs, 2048); // longer than prepared: handled in chunks
     e.processBlock(nullptr, outputs, 300);
     e.setDriveMode(1);
     e.processBlock(inputs, outputs, 100);
