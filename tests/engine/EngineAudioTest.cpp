@@ -434,6 +434,30 @@ TEST(EngineCapture, OnePointEvery176WorkingSamplesAt44100)
     EXPECT_EQ(cleared.gain, std::vector<float>(kScopePoints, 1.0f));
 }
 
+TEST(EngineCapture, ACounterPastAShorterIntervalWritesAtOnce)
+{
+    // 48 kHz takes a point every 192 working samples, 44.1 kHz every 176; the
+    // counter carries over a rate change and may already be past the new interval.
+    TolvesEngine bySample, byBlock;
+    for (TolvesEngine* e : {&bySample, &byBlock})
+    {
+        e->setSampleRate(48000);
+        e->prepare(64);
+        for (int i = 0; i < 180; ++i)
+            e->processSample(0.1);
+        e->setSampleRate(44100);
+        e->prepare(64);
+    }
+    bySample.processSample(0.2);
+    EXPECT_EQ(bySample.mScopeIndex, 1);
+    EXPECT_EQ(bySample.mScopeDecimation, 0);
+
+    const std::vector<double> one = {0.2};
+    processInBlocks(byBlock, one, {1}); // eight working samples, the first one a point
+    EXPECT_EQ(byBlock.mScopeIndex, 1);
+    EXPECT_EQ(byBlock.mScopeDecimation, 7);
+}
+
 TEST(EngineCapture, RingsReadOldestFirstAndScrollInSilence)
 {
     // Without a sample rate every working sample is a point.
