@@ -361,23 +361,16 @@ void TolvesEngine::processOversampled(const double* x, double* out, int n) noexc
 // sample on their result. out may be x itself.
 void TolvesEngine::processStage(const double* x, double* out, int n) noexcept
 {
-    // Scratch on the stack and the recursive part on local copies of the filters
-    // and followers: stores that might reach the members would otherwise keep
-    // every state in memory from one sample to the next.
+    // Scratch on the stack, written through a restrict pointer: stores that might
+    // reach the members would otherwise keep every filter and follower state in
+    // memory from one sample to the next.
     std::array<double, kStageBlock> gainStore{};
     std::array<double, kStageBlock> shapedStore{};
     double* gains = gainStore.data();
     {
-        fw::Biquad highPass = mFocusHighPass, bell = mFocusBell, lowPass = mFocusLowPass;
-        TransientDetector detector = mDetector;
+        double* __restrict ratios = gains;
         for (int i = 0; i < n; ++i)
-            gains[i] = detector.advance(lowPass.process(bell.process(highPass.process(x[i]))));
-        mFocusHighPass = highPass;
-        mFocusBell = bell;
-        mFocusLowPass = lowPass;
-        mDetector.highPass = detector.highPass;
-        mDetector.fast = detector.fast;
-        mDetector.slow = detector.slow;
+            ratios[i] = mDetector.advance(mFocusLowPass.process(mFocusBell.process(mFocusHighPass.process(x[i]))));
     }
     mDetector.gainsForRatios(gains, n);
 

@@ -312,6 +312,33 @@ TEST(EngineAudio, EqualCutAndBoostKeepTheFirst)
     EXPECT_EQ(e.mMaxGainChangeDb.load(), -20.0);
 }
 
+TEST(EngineAudio, InPlaceBuffersGiveTheSameResult)
+{
+    const auto in = drums(44100, 3000);
+    for (const double rate : {0.0, 44100.0}) // 1x before the first sample rate, then 8x
+    {
+        TolvesEngine separate, inPlace;
+        for (TolvesEngine* e : {&separate, &inPlace})
+        {
+            if (rate > 0.0)
+                e->setSampleRate(rate);
+            e->prepare(512);
+            shaping(*e);
+            drive(*e, 0, 0.5);
+        }
+        const auto expected = processInBlocks(separate, in, {512});
+        std::vector<double> buffer = in;
+        for (std::size_t done = 0; done < buffer.size(); done += 512)
+        {
+            const int n = std::min(512, static_cast<int>(buffer.size() - done));
+            const double* inputs[] = {buffer.data() + done};
+            double* outputs[] = {buffer.data() + done};
+            inPlace.processBlock(inputs, outputs, n);
+        }
+        EXPECT_EQ(buffer, expected) << rate;
+    }
+}
+
 TEST(EngineAudio, FactorChangesFollowTheRateAndPrepareClearsTheOversampler)
 {
     TolvesEngine e;
@@ -405,6 +432,30 @@ TEST(EngineCapture, OnePointEvery176WorkingSamplesAt44100)
     const Rings cleared = rings(wrap);
     EXPECT_EQ(cleared.input, std::vector<float>(kScopePoints, 0.0f));
     EXPECT_EQ(cleared.gain, std::vector<float>(kScopePoints, 1.0f));
+}
+
+TEST(EngineCapture, ACounterPastAShorterIntervalWritesAtOnce)
+{
+    // 48 kHz takes a point every 192 working samples, 44.1 kHz every 176; the
+    // counter carries over a rate change and may already be past the new interval.
+    TolvesEngine bySample, byBlock;
+    for (TolvesEngine* e : {&bySample, &byBlock})
+    {
+        e->setSampleRate(48000);
+        e->prepare(64);
+        for (int i = 0; i < 180; ++i)
+            e->processSample(0.1);
+        e->setSampleRate(44100);
+        e->prepare(64);
+    }
+    bySample.processSample(0.2);
+    EXPECT_EQ(bySample.mScopeIndex, 1);
+    EXPECT_EQ(bySample.mScopeDecimation, 0);
+
+    const std::vector<double> one = {0.2};
+    processInBlocks(byBlock, one, {1}); // eight working samples, the first one a point
+    EXPECT_EQ(byBlock.mScopeIndex, 1);
+    EXPECT_EQ(byBlock.mScopeDecimation, 7);
 }
 
 TEST(EngineCapture, RingsReadOldestFirstAndScrollInSilence)
@@ -508,7 +559,7 @@ TEST(EngineAudio, ProcessingAllocatesNothingAfterPrepare)
 
     AllocationCounter counter;
     e.processBlock(inputs, outputs, 512);
-    e.processBlock(inputs, outputs, 2048); // longer than prepared: handled in pieces
+    e.processBlock(inputs, outputs, 2048); // longer than prepared: handled in chunks
     e.processBlock(nullptr, outputs, 300);
     e.setDriveMode(1);
     e.processBlock(inputs, outputs, 100);
