@@ -63,9 +63,16 @@ public:
     virtual int LoadStateChunk(const ByteChunk& chunk, int startPos);
     virtual void OnIdle() {}
     // The plug-in's named presets, for hosts that offer them as a list.
-    virtual std::vector<std::string> listPresetNames() { return {}; }
+    struct PresetName
+    {
+        std::string name;
+        bool factory = false;
+    };
+    virtual std::vector<PresetName> listPresetNames() { return {}; }
     // Loads one of them; false when the plug-in has no preset by that name.
     virtual bool loadPresetNamed(const std::string& /*name*/) { return false; }
+    // What the plug-in's gain-change meter shows now, in dB (boost above 0, cut below).
+    virtual float gainChangeMeterDb() const { return 0.0f; }
 
     // ---- For the plug-in ---------------------------------------------------------------
     int paramCount() const noexcept { return static_cast<int>(mParams.size()); }

@@ -76,7 +76,12 @@ void TarvelTolvesKJ8::applyParam(int index)
 {
     if (index < 0 || index >= paramCount())
         return;
-    if (mayTouchEngines())
+    if (fw::AudioThreadScope::isAudioThread())
+    {
+        drainParamChanges(); // changes made earlier on other threads land first
+        applyParamToEngines(index);
+    }
+    else if (mConstructing)
         applyParamToEngines(index);
     else
         mParamChanges.push(index);
@@ -203,13 +208,18 @@ void TarvelTolvesKJ8::OnAudioReset()
     applyAllParams();
 }
 
-void TarvelTolvesKJ8::ProcessAudioBlock(const double* const* inputs, double* const* outputs, int nFrames)
+void TarvelTolvesKJ8::drainParamChanges() noexcept
 {
     mParamChanges.drain([this](int index) { applyParamToEngines(index); },
                         [this] {
                             for (int index = 0; index < paramCount(); ++index)
                                 applyParamToEngines(index);
                         });
+}
+
+void TarvelTolvesKJ8::ProcessAudioBlock(const double* const* inputs, double* const* outputs, int nFrames)
+{
+    drainParamChanges();
 
     const int nIn = connectedInputs();
     const int nOut = connectedOutputs();

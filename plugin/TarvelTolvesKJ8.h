@@ -34,8 +34,9 @@ public:
     bool SaveStateChunk(fw::ByteChunk& chunk) override;
     int LoadStateChunk(const fw::ByteChunk& chunk, int startPos) override;
     void OnIdle() override;
-    std::vector<std::string> listPresetNames() override;
+    std::vector<PresetName> listPresetNames() override;
     bool loadPresetNamed(const std::string& name) override;
+    float gainChangeMeterDb() const override { return mBoostMeter.load(); }
     void ProcessAudioBlock(const double* const* inputs, double* const* outputs, int nFrames) override;
     void OnAudioReset() override;
 
@@ -71,6 +72,7 @@ public:
 
 private:
     void applyParamToEngines(int index) noexcept;
+    void drainParamChanges() noexcept;
     // Parameter changes reach the engines directly on the audio thread and while the
     // plug-in is being built; from other threads they are queued for the next block.
     bool mayTouchEngines() const noexcept;

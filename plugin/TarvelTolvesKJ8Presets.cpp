@@ -91,22 +91,27 @@ Preset TarvelTolvesKJ8::capturePreset() const
     return preset;
 }
 
-std::vector<std::string> TarvelTolvesKJ8::listPresetNames()
+std::vector<fw::PluginBase::PresetName> TarvelTolvesKJ8::listPresetNames()
 {
-    std::vector<std::string> names;
-    for (const Preset& preset : factoryPresets())
-        names.push_back(preset.name);
+    std::vector<PresetName> names;
+    for (Preset& preset : factoryPresets())
+        names.push_back({std::move(preset.name), true});
+    const auto known = [&names](const std::string& name) {
+        return std::any_of(names.begin(), names.end(), [&](const PresetName& p) { return p.name == name; });
+    };
     if (mPresetManager)
         for (std::string& name : mPresetManager->listPresets())
-            if (std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(std::move(name));
+            if (!known(name))
+                names.push_back({std::move(name), false});
     return names;
 }
 
 bool TarvelTolvesKJ8::loadPresetNamed(const std::string& name)
 {
     const auto names = listPresetNames();
-    if (!isResetName(name) && std::find(names.begin(), names.end(), name) == names.end())
+    const bool listed =
+        std::any_of(names.begin(), names.end(), [&](const PresetName& p) { return p.name == name; });
+    if (!isResetName(name) && !listed)
         return false;
     loadPresetByName(name);
     // A listed preset whose file does not load leaves the defaults and no selection.

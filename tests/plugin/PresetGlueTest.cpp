@@ -156,7 +156,8 @@ TEST_F(PresetGlueTest, HostsLoadListedPresetsByNameAndHearOfUnknownOnes)
     const auto plugin = make();
     const auto names = plugin->listPresetNames();
     ASSERT_GE(names.size(), 14u);
-    EXPECT_EQ(names.front(), "Init");
+    EXPECT_EQ(names.front().name, "Init");
+    EXPECT_TRUE(names.front().factory);
     EXPECT_TRUE(plugin->loadPresetNamed("Drum Punch"));
     EXPECT_EQ(plugin->selectedPreset(), "Drum Punch");
     EXPECT_FALSE(plugin->loadPresetNamed("Nothing Like It"));
