@@ -14,6 +14,7 @@
 #include "framework/AudioThreadScope.h"
 #include "framework/IniPath.h"
 #include "plugin/BoostMeter.h"
+#include "plugin/EngineParamMapping.h"
 #include "plugin/ParamTable.h"
 #include "plugin/PluginIdentity.h"
 #include "presets/FactoryPresets.h"
@@ -108,37 +109,10 @@ void TarvelTolvesKJ8::applyAllParams()
 
 void TarvelTolvesKJ8::applyParamToEngines(int index) noexcept
 {
-    const double v = param(index).value();
-    const int i = static_cast<int>(std::trunc(v));
-    const bool on = v >= kSwitchThreshold;
+    const double value = param(index).value();
+    const double outputGainDb = param(kOutputGain).value();
     for (TolvesEngine& engine : mEngines)
-    {
-        switch (index)
-        {
-        case kTolve: engine.setTolve(v / 100.0); break;
-        case kMix: engine.setMix(v / 100.0); break;
-        case kOutputGain: engine.setOutputGain(v); break;
-        case kAutoOutput: engine.setOutputGain(param(kOutputGain).value()); break;
-        case kPeakLength: engine.setPeakLength(v); break;
-        case kAttackTime: engine.setAttackTime(v); break;
-        case kReleaseTime: engine.setReleaseTime(v); break;
-        case kAutoRelease: engine.setAutoRelease(on); break;
-        case kAutoReleaseMode: engine.setAutoReleaseMode(i); break;
-        case kUpperGainLimit: engine.setUpperGainLimit(v); break;
-        case kLowerGainLimit: engine.setLowerGainLimit(v); break;
-        case kCharacterMode: engine.setDetectorMode(i); break;
-        case kFocusHPFFreq: engine.setFocusHPFFreq(v); break;
-        case kFocusLPFFreq: engine.setFocusLPFFreq(v); break;
-        case kFocusBellFreq: engine.setFocusBellFreq(v); break;
-        case kFocusBellGain: engine.setFocusBellGain(v); break;
-        case kFocusBellQ: engine.setFocusBellQ(v); break;
-        case kTolveDriveOn: engine.setDriveOn(on); break;
-        case kTolveDriveAmount: engine.setDriveAmount(v / 100.0); break;
-        case kTolveDriveMode: engine.setDriveMode(i); break;
-        case kDelta: engine.setDelta(on); break;
-        default: return; // an empty slot
-        }
-    }
+        applyParamToEngine(engine, index, value, outputGainDb);
 }
 
 void TarvelTolvesKJ8::updateAutoOutputGain()

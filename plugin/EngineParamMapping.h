@@ -1,0 +1,7 @@
+#pragma once
+
+class TolvesEngine;
+
+// Hands one parameter's value to an engine through the matching setter; Auto Output
+// re-applies the current Output Gain. Empty slots change nothing.
+void applyParamToEngine(TolvesEngine& engine, int index, double value, double outputGainDb) noexcept;
