@@ -51,16 +51,15 @@ std::string base64Encode(const void* data, std::size_t size)
     return out;
 }
 
-std::vector<std::uint8_t> decodePageData(std::string_view text)
+std::size_t base64DecodeInto(std::string_view text, std::uint8_t* out, std::size_t capacity) noexcept
 {
-    std::vector<std::uint8_t> out(3 * text.size() / 4, 0);
     std::size_t written = 0;
     std::uint32_t bits = 0;
     int bitCount = 0;
     for (const char c : text)
     {
         const int sextet = kDecodeTable[static_cast<unsigned char>(c)];
-        if (sextet == kNotInAlphabet || written == out.size())
+        if (sextet == kNotInAlphabet || written == capacity)
             break;
         bits = (bits << 6 | static_cast<std::uint32_t>(sextet)) & 0xFFFFFF;
         bitCount += 6;
@@ -70,6 +69,13 @@ std::vector<std::uint8_t> decodePageData(std::string_view text)
             out[written++] = static_cast<std::uint8_t>(bits >> bitCount);
         }
     }
+    return written;
+}
+
+std::vector<std::uint8_t> decodePageData(std::string_view text)
+{
+    std::vector<std::uint8_t> out(3 * text.size() / 4, 0);
+    base64DecodeInto(text, out.data(), out.size());
     return out;
 }
 

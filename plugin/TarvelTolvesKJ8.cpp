@@ -11,6 +11,7 @@
 #endif
 
 #include "editor/MessageTags.h"
+#include "editor/page/EditorPageLoader.h"
 #include "framework/AudioThreadScope.h"
 #include "framework/IniPath.h"
 #include "plugin/BoostMeter.h"
@@ -57,6 +58,7 @@ TarvelTolvesKJ8::TarvelTolvesKJ8(const fw::InstanceInfo& info) : fw::PluginBase(
     defineParameters(*this);
     loadStartupPreset();
     applyAllParams();
+    setEditorInitFunc([this] { loadEditorPage(*this); });
     mConstructing = false;
 }
 

@@ -163,3 +163,13 @@ TEST_F(PresetGlueTest, HostsLoadListedPresetsByNameAndHearOfUnknownOnes)
     EXPECT_FALSE(plugin->loadPresetNamed("Nothing Like It"));
     EXPECT_EQ(plugin->selectedPreset(), "Drum Punch") << "an unknown name changes nothing";
 }
+
+TEST_F(PresetGlueTest, OpeningTheEditorWindowLoadsThePageAndNothingElse)
+{
+    const auto plugin = make();
+    fw::RecordingWebView view;
+    plugin->hostOpenEditor(view);
+    EXPECT_EQ(view.htmlDocuments().size(), 1u);
+    EXPECT_TRUE(view.scripts().empty()) << "the page speaks first, once loaded";
+    EXPECT_FALSE(plugin->editorOpen());
+}
