@@ -4,30 +4,30 @@
 
 void defineParameters(fw::PluginBase& plugin)
 {
-    for (const ParamSpec& spec : kParamTable)
+    for (const ParamSpec& entry : kParamTable)
     {
-        fw::Param& param = plugin.param(spec.id);
-        switch (spec.kind)
+        fw::Param& param = plugin.param(entry.id);
+        switch (entry.kind)
         {
         case ParamSpec::Kind::Double:
-            param.initDouble(spec.name, spec.defaultValue, spec.min, spec.max, spec.step, spec.label);
+            param.initDouble(entry.name, entry.defaultValue, entry.min, entry.max, entry.step, entry.label);
             break;
         case ParamSpec::Kind::Percentage:
-            param.initPercentage(spec.name, spec.defaultValue, spec.min, spec.max);
+            param.initPercentage(entry.name, entry.defaultValue, entry.min, entry.max);
             break;
         case ParamSpec::Kind::Bool:
-            param.initBool(spec.name, spec.defaultValue >= 0.5);
+            param.initBool(entry.name, entry.defaultValue >= 0.5);
             break;
         case ParamSpec::Kind::Enum:
-            if (!spec.options[2].empty())
-                param.initEnum(spec.name, static_cast<int>(spec.defaultValue),
-                               {spec.options[0], spec.options[1], spec.options[2]});
+            if (!entry.options[2].empty())
+                param.initEnum(entry.name, static_cast<int>(entry.defaultValue),
+                               {entry.options[0], entry.options[1], entry.options[2]});
             else
-                param.initEnum(spec.name, static_cast<int>(spec.defaultValue), {spec.options[0], spec.options[1]});
+                param.initEnum(entry.name, static_cast<int>(entry.defaultValue), {entry.options[0], entry.options[1]});
             break;
         case ParamSpec::Kind::Int:
-            param.initInt(spec.name, static_cast<int>(spec.defaultValue), static_cast<int>(spec.min),
-                          static_cast<int>(spec.max), spec.label);
+            param.initInt(entry.name, static_cast<int>(entry.defaultValue), static_cast<int>(entry.min),
+                          static_cast<int>(entry.max), entry.label);
             break;
         }
     }
