@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/AudioThreadScope.h"
+#include "framework/ScopedFlushToZero.h"
 
 namespace fw
 {
@@ -19,12 +20,12 @@ int checkedCount(int count, const char* what)
     return count;
 }
 
-// Block processing and reset run with the calling thread marked as the audio thread.
+// Block processing and reset run with the calling thread marked as the audio thread, with
+// denormals flushed to zero; the host's floating-point mode comes back afterwards.
 template <typename Work>
 void runAsAudioThread(Work&& work)
 {
-    // FLUSH-TO-ZERO: `const ScopedFlushToZero flushToZero;` belongs here, first, so that
-    // the reset and the block run with denormals flushed and the host's mode comes back.
+    const ScopedFlushToZero flushToZero;
     const AudioThreadScope audioThread;
     work();
 }

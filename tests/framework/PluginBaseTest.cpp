@@ -115,6 +115,19 @@ TEST_P(PluginBaseTest, BlocksRunOnTheAudioThreadWithTheirTempo)
     EXPECT_FALSE(fw::AudioThreadScope::isAudioThread());
 }
 
+TEST_P(PluginBaseTest, ResetAndBlocksFlushDenormalsAndGiveTheHostItsModeBack)
+{
+    constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x40;
+    const unsigned hostMode = _mm_getcsr() & ~(kFlushToZero | kDenormalsAreZero);
+    _mm_setcsr(hostMode);
+    TestPlugin plugin(GetParam());
+    ASSERT_TRUE(plugin.hostReset(48000.0, 64));
+    plugin.hostProcessBlock(nullptr, nullptr, 64);
+    EXPECT_EQ(plugin.csrInReset & (kFlushToZero | kDenormalsAreZero), kFlushToZero | kDenormalsAreZero);
+    EXPECT_EQ(plugin.csrInBlock & (kFlushToZero | kDenormalsAreZero), kFlushToZero | kDenormalsAreZero);
+    EXPECT_EQ(_mm_getcsr(), hostMode);
+}
+
 TEST_P(PluginBaseTest, DefaultPresetFillsTheFirstFreeSlotsWithTheCurrentState)
 {
     TestPlugin p(GetParam());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <xmmintrin.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,10 +65,15 @@ public:
         param(kMode).initEnum("Mode", 0, {"A", "B", "C"});
     }
 
-    void OnAudioReset() override { record(Call::Reset, blockSize()); }
+    void OnAudioReset() override
+    {
+        csrInReset = _mm_getcsr();
+        record(Call::Reset, blockSize());
+    }
 
     void ProcessAudioBlock(const double* const*, double* const*, int nFrames) override
     {
+        csrInBlock = _mm_getcsr();
         record(Call::Block, nFrames);
         if (reportFromBlock)
             InformHostOfParamChange(kGain, 0.25);
@@ -87,6 +94,9 @@ public:
     }
 
     void OnEditorClosed() override { ++editorClosedCalls; }
+
+    unsigned csrInReset = 0; // the floating-point control register as the hooks saw it
+    unsigned csrInBlock = 0;
 
     bool SaveStateChunk(fw::ByteChunk& chunk) override
     {

@@ -1,5 +1,7 @@
 #include "PluginFixture.h"
 
+#include <xmmintrin.h>
+
 #include <nlohmann/json.hpp>
 
 #include "editor/MessageTags.h"
@@ -20,7 +22,9 @@ using PresetGlueTest = PluginFixture;
 
 TEST_F(PresetGlueTest, ConstructionInstallsTheFactoryPresetsAndStartsFromInit)
 {
+    _mm_setcsr(_mm_getcsr() & ~0x8040u);
     const auto plugin = make();
+    EXPECT_EQ(_mm_getcsr() & 0x8040u, 0x8040u) << "the constructing thread keeps flush-to-zero and denormals-are-zero";
     EXPECT_EQ(plugin->selectedPreset(), "");
     EXPECT_TRUE(files::read(settings / "Presets/Init.json").has_value());
     EXPECT_TRUE(files::read(settings / "Presets/Drum Punch.json").has_value());
