@@ -2,6 +2,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +24,13 @@ class TarvelTolvesKJ8 final : public fw::PluginBase
 {
 public:
     static constexpr int kNumEngines = 2;
+    // Without audio processing for longer than this, idle ticks scroll silence into the
+    // oscilloscope, kSilenceFillPoints per engine and tick, so that it keeps moving.
+    static constexpr std::int64_t kSilenceAfterNs = 100'000'000;
+    static constexpr int kSilenceFillPoints = 40;
+
+    // Nanoseconds of the monotonic clock that the engines stamp their processing with.
+    using MonotonicClock = std::function<std::int64_t()>;
 
     explicit TarvelTolvesKJ8(const fw::InstanceInfo& info);
     ~TarvelTolvesKJ8() override;
@@ -34,6 +43,7 @@ public:
     bool SaveStateChunk(fw::ByteChunk& chunk) override;
     int LoadStateChunk(const fw::ByteChunk& chunk, int startPos) override;
     void OnIdle() override;
+    bool OnArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSize, const void* data) override;
     std::vector<std::string> listPresetNames() override;
     bool loadPresetNamed(const std::string& name) override;
     void ProcessAudioBlock(const double* const* inputs, double* const* outputs, int nFrames) override;
@@ -56,6 +66,12 @@ public:
     // ---- Editor --------------------------------------------------------------------------
     void sendPlugInfoAndParams();
     void sendBypassState(bool bypassed);
+    // Builds the waveform document from both engines' oscilloscope rings and leaves its
+    // text for the idle tick to send.
+    void _ShipScopeBuffer();
+    // Replaces the clock the idle updates compare the engines' processing time with;
+    // an empty one puts the steady clock back.
+    void setMonotonicClock(MonotonicClock clock);
 
     // ---- Read-only views for hosts and tests -----------------------------------------------
     const TolvesEngine& engine(int index) const { return mEngines.at(static_cast<std::size_t>(index)); }
@@ -77,6 +93,11 @@ private:
     void sendOutputGainState();
     void sendAllParamValuesToPage();
     void resetAllParamsToDefaults();
+    static std::int64_t steadyNanoseconds() noexcept;
+    void loadPresetFromPage(const std::string& name);
+    void savePresetFromPage(const std::string& name);
+    void scrollSilenceWhenStopped();
+    void sendMeters();
 
     int mAppliedSampleRate = 44100;
     int mAppliedBlockSize = 0;
@@ -98,6 +119,7 @@ private:
     std::atomic<float> mBoostMeter{0.0f};
     std::atomic<bool> mEditorOpen{false};
     bool mLastBypassSent = false;
+    MonotonicClock mMonotonicClock = steadyNanoseconds;
 
     ParamChangeQueue mParamChanges;
     bool mConstructing = true;
