@@ -16,16 +16,24 @@ constexpr float kHalf = 0.5f;
 constexpr float kDecibelsPerDecade = 20.0f;
 constexpr int kValuesPerPoint = 2;
 
-// The points' bytes in little-endian order, whatever the machine's order.
-std::string littleEndianBytes(std::span<const float> values)
+constexpr std::string_view kDataKey = "\"data\":\"";
+
+// Appends the floats' bytes in base64, in little-endian order whatever the machine's order.
+void appendLittleEndianBase64(std::string& out, std::span<const float> values)
 {
-    std::string bytes(values.size_bytes(), '\0');
-    std::memcpy(bytes.data(), values.data(), bytes.size());
-    if constexpr (std::endian::native == std::endian::big)
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        fw::base64Append(out, values.data(), values.size_bytes());
+    }
+    else
+    {
+        std::string bytes(values.size_bytes(), '\0');
+        std::memcpy(bytes.data(), values.data(), bytes.size());
         for (std::size_t i = 0; i < bytes.size(); i += sizeof(float))
             std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(i),
                          bytes.begin() + static_cast<std::ptrdiff_t>(i + sizeof(float)));
-    return bytes;
+        fw::base64Append(out, bytes.data(), bytes.size());
+    }
 }
 } // namespace
 
@@ -55,12 +63,29 @@ void WaveformDocument::interleave(int count, std::span<const float> input0, std:
 
 std::string WaveformDocument::text(std::span<const float> points)
 {
+    std::string text;
+    write(points, text);
+    return text;
+}
+
+void WaveformDocument::write(std::span<const float> points, std::string& text)
+{
+    // The JSON library lays the document out with "data" empty; the base64 text, which
+    // needs no escaping, then goes between its quotes. Escaping it through the library
+    // would cost more than the rest of an idle tick.
     const nlohmann::json document = {
-        {"data", fw::base64Encode(littleEndianBytes(points))},
+        {"data", ""},
         {"id", "waveform"},
         {"layout", {"in", "gain"}},
         {"n", static_cast<int>(points.size() / kValuesPerPoint)},
         {"sr", kPointRate},
     };
-    return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    const std::string layout = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    const std::size_t dataAt = layout.find(kDataKey) + kDataKey.size();
+
+    text.clear();
+    text.reserve(layout.size() + fw::base64Length(points.size_bytes()));
+    text.append(layout, 0, dataAt);
+    appendLittleEndianBase64(text, points);
+    text.append(layout, dataAt);
 }

@@ -28,6 +28,8 @@ public:
     static float gainPointDb(float input, float gain) noexcept;
 
     // The compact document {"data", "id": "waveform", "layout": ["in", "gain"], "n", "sr"}
-    // for interleaved points.
+    // for interleaved points, written over text. The text keeps its capacity, so that a
+    // caller building one every tick need not allocate it anew.
+    static void write(std::span<const float> points, std::string& text);
     static std::string text(std::span<const float> points);
 };

@@ -201,15 +201,19 @@ bool EditorDelegate::keyUpFromPage(const KeyPress& /*key*/) { return false; }
 
 void EditorDelegate::SendArbitraryMsgFromDelegate(int msgTag, int dataSize, const void* data)
 {
-    if (!isPayload(dataSize, data))
+    if (!isPayload(dataSize, data) || !mWebView)
         return;
-    evaluateScript(pagescript::arbitraryMsg(msgTag, data, static_cast<std::size_t>(dataSize)));
+    pagescript::writeArbitraryMsg(mScript, msgTag, data, static_cast<std::size_t>(dataSize));
+    evaluateScript(mScript);
 }
 
 void EditorDelegate::SendJSONFromDelegate(const json& document)
 {
     const std::string text = document.dump();
-    evaluateScript(pagescript::arbitraryMsg(kJsonMsgTag, text.data(), text.size()));
+    if (!mWebView)
+        return;
+    pagescript::writeArbitraryMsg(mScript, kJsonMsgTag, text.data(), text.size());
+    evaluateScript(mScript);
 }
 
 void EditorDelegate::sendControlValueToPage(int ctrlTag, double value)

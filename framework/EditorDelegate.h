@@ -120,6 +120,9 @@ private:
     WebView* mWebView = nullptr;
     std::function<void()> mEditorInitFunc;
     std::string mPageAddress;
+    // The last arbitrary message's script; kept so that the large ones sent on every
+    // idle tick reuse one allocation.
+    std::string mScript;
     WindowsSystem* mSystem = nullptr;
     WindowHandle mHostWindow = 0;
     DiagnosticSink mDiagnosticSink;

@@ -112,6 +112,10 @@ private:
     std::mutex mPendingMutex;
     std::string mPendingMessage;
     bool mPendingMessageReady = false;
+    // The waveform text being built and the one being sent. With mPendingMessage they
+    // pass three buffers around, so the large text of every tick is not allocated anew.
+    std::string mWaveformText;
+    std::string mOutgoingMessage;
     std::atomic<float> mMeterInL{0.0f};
     std::atomic<float> mMeterInR{0.0f};
     std::atomic<float> mMeterOutL{0.0f};

@@ -120,17 +120,19 @@ void TarvelTolvesKJ8::OnIdle()
     }
 
     _ShipScopeBuffer();
-    std::string waveform;
     {
         const std::lock_guard lock(mPendingMutex);
         if (mPendingMessageReady)
         {
-            waveform = std::exchange(mPendingMessage, {});
+            std::swap(mPendingMessage, mOutgoingMessage);
             mPendingMessageReady = false;
         }
     }
-    if (!waveform.empty())
-        SendArbitraryMsgFromDelegate(kMsgJSON, static_cast<int>(waveform.size()), waveform.data());
+    if (!mOutgoingMessage.empty())
+    {
+        SendArbitraryMsgFromDelegate(kMsgJSON, static_cast<int>(mOutgoingMessage.size()), mOutgoingMessage.data());
+        mOutgoingMessage.clear();
+    }
 
     scrollSilenceWhenStopped();
     sendMeters();
@@ -145,14 +147,15 @@ void TarvelTolvesKJ8::_ShipScopeBuffer()
         mEngines[1].copyScopeRings(input1, gain1);
     WaveformDocument::interleave(kScopePoints, input0, gain0, stereo ? std::span<const float>(input1) : std::span<const float>(),
                                  stereo ? std::span<const float>(gain1) : std::span<const float>(), points);
-    std::string text = WaveformDocument::text(points);
+    WaveformDocument::write(points, mWaveformText);
 
     resetMaxGainChange(mEngines[0]);
     if (stereo)
         resetMaxGainChange(mEngines[1]);
 
+    // An unsent older text is replaced; its buffer takes the next tick's document.
     const std::lock_guard lock(mPendingMutex);
-    mPendingMessage = std::move(text);
+    std::swap(mPendingMessage, mWaveformText);
     mPendingMessageReady = true;
 }
 

@@ -11,11 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "TestPlugin.h"
-#include "framework/Base64.h"
 #include "framework/FakeWindowsSystem.h"
 #include "framework/RecordingWebView.h"
+#include "support/PageMessages.h"
 #include "support/PageScripts.h"
 
+using pagemessages::samfui;
 using testplugin::TestPlugin;
 
 namespace
@@ -78,14 +79,6 @@ protected:
         plugin.attachWebView(view);
         plugin.sentScripts = &view.scripts();
         plugin.setHostWindow(system, kHostWindow);
-    }
-
-    // The SAMFUI object as the page posts it, data in base64.
-    static std::string samfui(int msgTag, const std::string& data, int ctrlTag = -1)
-    {
-        return nlohmann::json{{"msg", "SAMFUI"}, {"msgTag", msgTag}, {"ctrlTag", ctrlTag},
-                              {"data", fw::base64Encode(data)}}
-            .dump();
     }
 
     PagePlugin plugin;
