@@ -203,8 +203,7 @@ void EditorDelegate::SendArbitraryMsgFromDelegate(int msgTag, int dataSize, cons
 {
     if (!isPayload(dataSize, data) || !mWebView)
         return;
-    pagescript::writeArbitraryMsg(mScript, msgTag, data, static_cast<std::size_t>(dataSize));
-    evaluateScript(mScript);
+    sendArbitraryScript(msgTag, data, static_cast<std::size_t>(dataSize));
 }
 
 void EditorDelegate::SendJSONFromDelegate(const json& document)
@@ -212,8 +211,17 @@ void EditorDelegate::SendJSONFromDelegate(const json& document)
     const std::string text = document.dump();
     if (!mWebView)
         return;
-    pagescript::writeArbitraryMsg(mScript, kJsonMsgTag, text.data(), text.size());
-    evaluateScript(mScript);
+    sendArbitraryScript(kJsonMsgTag, text.data(), text.size());
+}
+
+void EditorDelegate::sendArbitraryScript(int msgTag, const void* data, std::size_t size)
+{
+    // Taken out while the view reads it, so that a view which answers at once with a
+    // message of its own cannot overwrite the text it is reading.
+    std::string script = std::move(mScript);
+    pagescript::writeArbitraryMsg(script, msgTag, data, size);
+    evaluateScript(script);
+    mScript = std::move(script);
 }
 
 void EditorDelegate::sendControlValueToPage(int ctrlTag, double value)

@@ -116,6 +116,7 @@ protected:
 
 private:
     void dispatchPageMessage(std::string_view kind, const nlohmann::json& message);
+    void sendArbitraryScript(int msgTag, const void* data, std::size_t size);
 
     WebView* mWebView = nullptr;
     std::function<void()> mEditorInitFunc;
