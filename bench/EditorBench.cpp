@@ -66,8 +66,9 @@ public:
         for (int i = 0; i < kBlock; ++i)
         {
             const double t = static_cast<double>((block * kBlock + i) % 11025) / kRate;
-            left[static_cast<std::size_t>(i)] = 0.8 * std::exp(-t * 30.0) * std::sin(2.0 * std::numbers::pi * 110.0 * t);
-            right[static_cast<std::size_t>(i)] = 0.5 * left[static_cast<std::size_t>(i)];
+            const auto at = static_cast<std::size_t>(i);
+            left[at] = 0.8 * std::exp(-t * 30.0) * std::sin(2.0 * std::numbers::pi * 110.0 * t);
+            right[at] = 0.5 * left[at];
         }
         const double* in[2] = {left.data(), right.data()};
         double* out[2] = {left.data(), right.data()};
@@ -84,8 +85,8 @@ void BM_IdleTick(benchmark::State& state)
     OpenEditor editor;
     for (auto _ : state)
         editor.plugin->hostIdle();
-    state.counters["script_bytes_per_tick"] =
-        static_cast<double>(editor.view.bytes()) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const auto ticks = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["script_bytes_per_tick"] = static_cast<double>(editor.view.bytes()) / ticks;
 }
 
 // The audio thread's side of the oscilloscope lock while the user-interface thread runs

@@ -8,6 +8,6 @@ std::string pageCommandText(int dataSize, const void* data)
         return {};
     const auto* bytes = static_cast<const char*>(data);
     const auto size = static_cast<std::size_t>(dataSize);
-    const void* zero = std::memchr(bytes, '\0', size);
-    return std::string(bytes, zero == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(zero) - bytes));
+    const auto* zero = static_cast<const char*>(std::memchr(bytes, '\0', size));
+    return std::string(bytes, zero == nullptr ? size : static_cast<std::size_t>(zero - bytes));
 }

@@ -145,8 +145,9 @@ void TarvelTolvesKJ8::_ShipScopeBuffer()
     mEngines[0].copyScopeRings(input0, gain0);
     if (stereo)
         mEngines[1].copyScopeRings(input1, gain1);
-    WaveformDocument::interleave(kScopePoints, input0, gain0, stereo ? std::span<const float>(input1) : std::span<const float>(),
-                                 stereo ? std::span<const float>(gain1) : std::span<const float>(), points);
+    const std::span<const float> noChannel;
+    WaveformDocument::interleave(kScopePoints, input0, gain0, stereo ? std::span<const float>(input1) : noChannel,
+                                 stereo ? std::span<const float>(gain1) : noChannel, points);
     WaveformDocument::write(points, mWaveformText);
 
     resetMaxGainChange(mEngines[0]);

@@ -12,7 +12,8 @@ TEST(MetersDocument, LevelsAreSinglePrecisionDecibelsWithASilentFloor)
         double db;
     };
     const Case cases[] = {
-        {1.0f, 0.0}, {0.5f, -6.0206}, {2.0f, 6.0206}, {1.1e-6f, -119.172}, {1e-6f, -60.0}, {0.0f, -60.0}, {-0.5f, -60.0},
+        {1.0f, 0.0},   {0.5f, -6.0206}, {2.0f, 6.0206},  {1.1e-6f, -119.172},
+        {1e-6f, -60.0}, {0.0f, -60.0},   {-0.5f, -60.0},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(MetersDocument::levelDb(c.level), c.db, 1e-3) << c.level;

@@ -49,7 +49,8 @@ public:
     {
         if (msgTag == kThrowingTag)
             throw std::runtime_error("command failed");
-        commands.push_back({msgTag, ctrlTag, std::string(static_cast<const char*>(data), static_cast<std::size_t>(dataSize))});
+        const auto* bytes = static_cast<const char*>(data);
+        commands.push_back({msgTag, ctrlTag, std::string(bytes, static_cast<std::size_t>(dataSize))});
         return true;
     }
     void OnContextMenuFromUI(int paramIdx, float x, float y, float dpr) override

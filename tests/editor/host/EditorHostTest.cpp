@@ -162,8 +162,8 @@ TEST(EditorHost, AnInputFileIsLoopedThroughAMonoPlugin)
 {
     const TempFolder settings;
     writeSteadyWav(settings / "steady.wav", 0.5, 4410);
-    const HostRun run = runEditor(settings, lines({pagemessages::kJsReady}), "--input '" + (settings / "steady.wav") + "'",
-                              0.4);
+    const std::string options = "--input '" + (settings / "steady.wav") + "'";
+    const HostRun run = runEditor(settings, lines({pagemessages::kJsReady}), options, 0.4);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_GT(run.out.size(), kFullWave + 2);
     const auto meters = documentOf(run.out.back());
