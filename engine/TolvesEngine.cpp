@@ -537,9 +537,11 @@ void TolvesEngine::copyScopeRings(std::vector<float>& inputOut, std::vector<floa
         inputOut.resize(kScopePoints);
     if (gainOut.size() < static_cast<std::size_t>(kScopePoints))
         gainOut.resize(kScopePoints);
+    // The copy below writes the first kScopePoints entries; only the rest needs zeroing,
+    // and not under the lock the audio thread waits for.
+    std::fill(inputOut.begin() + kScopePoints, inputOut.end(), 0.0f);
+    std::fill(gainOut.begin() + kScopePoints, gainOut.end(), 0.0f);
     std::lock_guard lock(mScopeMutex);
-    std::fill(inputOut.begin(), inputOut.end(), 0.0f);
-    std::fill(gainOut.begin(), gainOut.end(), 0.0f);
     // Oldest first: from the next write position to the end, then from the start.
     const auto split = static_cast<std::ptrdiff_t>(mScopeIndex);
     const auto tail = static_cast<std::ptrdiff_t>(kScopePoints) - split;

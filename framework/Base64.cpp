@@ -24,18 +24,26 @@ constexpr std::array<int, 256> kDecodeTable = makeDecodeTable();
 
 std::string base64Encode(const void* data, std::size_t size)
 {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::string out;
-    out.reserve((size + 2) / 3 * 4);
+    base64Append(out, data, size);
+    return out;
+}
+
+void base64Append(std::string& out, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    const std::size_t start = out.size();
+    out.resize(start + base64Length(size));
+    char* next = out.data() + start;
     std::size_t i = 0;
     for (; i + 3 <= size; i += 3)
     {
         const std::uint32_t group = static_cast<std::uint32_t>(bytes[i]) << 16 |
                                     static_cast<std::uint32_t>(bytes[i + 1]) << 8 | bytes[i + 2];
-        out += kAlphabet[group >> 18 & 0x3F];
-        out += kAlphabet[group >> 12 & 0x3F];
-        out += kAlphabet[group >> 6 & 0x3F];
-        out += kAlphabet[group & 0x3F];
+        *next++ = kAlphabet[group >> 18 & 0x3F];
+        *next++ = kAlphabet[group >> 12 & 0x3F];
+        *next++ = kAlphabet[group >> 6 & 0x3F];
+        *next++ = kAlphabet[group & 0x3F];
     }
     const std::size_t rest = size - i;
     if (rest > 0)
@@ -43,12 +51,11 @@ std::string base64Encode(const void* data, std::size_t size)
         std::uint32_t group = static_cast<std::uint32_t>(bytes[i]) << 16;
         if (rest == 2)
             group |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
-        out += kAlphabet[group >> 18 & 0x3F];
-        out += kAlphabet[group >> 12 & 0x3F];
-        out += rest == 2 ? kAlphabet[group >> 6 & 0x3F] : kFill;
-        out += kFill;
+        *next++ = kAlphabet[group >> 18 & 0x3F];
+        *next++ = kAlphabet[group >> 12 & 0x3F];
+        *next++ = rest == 2 ? kAlphabet[group >> 6 & 0x3F] : kFill;
+        *next++ = kFill;
     }
-    return out;
 }
 
 std::size_t base64DecodeInto(std::string_view text, std::uint8_t* out, std::size_t capacity) noexcept

@@ -11,6 +11,10 @@ namespace fw
 
 // Standard base64 ("A-Z a-z 0-9 + /") with "=" fill and no line breaks.
 std::string base64Encode(const void* data, std::size_t size);
+// The same text appended to out, for callers that build a larger text around it.
+void base64Append(std::string& out, const void* data, std::size_t size);
+// Characters of the base64 text of size bytes: 4 x ceil(size / 3).
+constexpr std::size_t base64Length(std::size_t size) noexcept { return (size + 2) / 3 * 4; }
 inline std::string base64Encode(std::string_view bytes) { return base64Encode(bytes.data(), bytes.size()); }
 
 // Decodes into out[0 .. capacity): stops at the first character outside the alphabet ("="

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "framework/KeyPress.h"
+#include "framework/WebViewBridge.h"
+#include "framework/WindowsSystem.h"
 
 namespace fw
 {
@@ -12,24 +17,61 @@ namespace fw
 class WebView;
 
 // The plug-in's side of its editor: the web view it talks to, the script calls that
-// send to the page, and the editor hooks. Everything here runs on the user-interface
-// thread. Scripts sent while no web view is attached are dropped.
-class EditorDelegate
+// send to the page, the messages the page posts and the editor hooks. Everything here
+// runs on the user-interface thread. Scripts sent while no web view is attached are
+// dropped.
+class EditorDelegate : public WebViewBridge
 {
 public:
     // Message tag of JSON documents sent with SendJSONFromDelegate.
     static constexpr int kJsonMsgTag = -1;
+    // The address a page loaded from a file is shown under: this origin and the file's name.
+    static constexpr std::string_view kFilePageOrigin = "https://plugin.localhost/";
 
-    EditorDelegate() = default;
-    virtual ~EditorDelegate() = default;
+    // Diagnostic lines of the page's arrival.
+    static constexpr std::string_view kContentLoadedLine = "OnWebContentLoaded called!";
+    static constexpr std::string_view kWebViewReadyLine = "WebView is now ready!";
+    static constexpr std::string_view kSendingParamsLine = "Sending params via SendJSONFromDelegate";
+    static constexpr std::string_view kJsReadyLine = "Received JSREADY message from JavaScript - DOM is ready!";
+
+    // Receives each diagnostic line, without its line end.
+    using DiagnosticSink = std::function<void(std::string_view line)>;
+
+    EditorDelegate();
+    ~EditorDelegate() override = default;
     EditorDelegate(const EditorDelegate&) = delete;
     EditorDelegate& operator=(const EditorDelegate&) = delete;
 
+    // ---- What the web view calls -----------------------------------------------------------
+    // One message posted by the page. Text that is not a JSON object, an unknown "msg",
+    // a missing or unusable member, or a command that fails drops that message only.
+    void OnPageMessage(std::string_view json) override;
+    // The page is there: sends the framework's "params" document, then OnEditorOpened.
+    void OnWebContentLoaded() override;
+    void OnWebViewReady() override { notifyWebViewReady(); }
+    std::string EditorPageAddress() const override { return mPageAddress; }
+
+    // ---- Hooks -------------------------------------------------------------------------------
     virtual void OnEditorOpened() {}
     virtual void OnEditorClosed() {}
     // Commands from the page. Handles none; returns whether the message was handled.
     virtual bool OnArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSize, const void* data);
+    // A right click on a parameter's control; x and y in CSS pixels. Does nothing.
+    virtual void OnContextMenuFromUI(int paramIdx, float x, float y, float dpr);
 
+    // ---- Entries for the page's messages -------------------------------------------------------
+    // Parameter entries; the index is within 0 .. pageParamCount() - 1 and the value 0 .. 1.
+    virtual void setParamFromPage(int index, double normalized);
+    virtual void beginParamGestureFromPage(int index);
+    virtual void endParamGestureFromPage(int index);
+    virtual void midiFromPage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+    // The space key goes to the host's window as a key-down, so that a host's transport
+    // keeps working while the editor has the focus; other keys stay with the editor.
+    // Returns whether the key was passed on.
+    bool keyDownFromPage(const KeyPress& key);
+    bool keyUpFromPage(const KeyPress& key);
+
+    // ---- Sending to the page -------------------------------------------------------------------
     // Sends dataSize bytes to the page's SAMFD. A negative size, or a positive size
     // without data, sends nothing.
     void SendArbitraryMsgFromDelegate(int msgTag, int dataSize, const void* data);
@@ -40,6 +82,7 @@ public:
     void sendControlMsgToPage(int ctrlTag, int msgTag, int dataSize, const void* data);
     void sendMidiMsgToPage(int status, int data1, int data2);
 
+    // ---- The web view and the window around it --------------------------------------------------
     // Called with no arguments each time a web view is ready for content.
     void setEditorInitFunc(std::function<void()> initFunc);
     void attachWebView(WebView& webView) noexcept { mWebView = &webView; }
@@ -47,18 +90,44 @@ public:
     bool hasWebView() const noexcept { return mWebView != nullptr; }
     // Runs the editor initialisation function, if there is one.
     void notifyWebViewReady();
+    // The host's window that receives the space key; none at first.
+    void setHostWindow(WindowsSystem& system, WindowHandle window) noexcept;
+    void clearHostWindow() noexcept { mSystem = nullptr; }
 
     void loadHtml(std::string_view html);
     void loadFile(std::string_view path);
 
+    // True from the first content-loaded step on, for the delegate's life.
+    bool pageReady() const noexcept { return mPageReady; }
+
+    // Replaces where the diagnostic lines go (standard output at first); an empty sink
+    // discards them.
+    void setDiagnosticSink(DiagnosticSink sink) { mDiagnosticSink = std::move(sink); }
+
 protected:
+    // The parameters the page may address, and the framework's JSON description of one.
+    virtual int pageParamCount() const { return 0; }
+    virtual std::string pageParamDescription(int /*index*/) const { return "{}"; }
+
     // SPVFD with a value that is already normalised.
     void sendParamValueScript(int paramIdx, double normalized);
     void evaluateScript(const std::string& script);
+    void writeDiagnostic(std::string_view line) const;
 
 private:
+    void dispatchPageMessage(std::string_view kind, const nlohmann::json& message);
+    void sendArbitraryScript(int msgTag, const void* data, std::size_t size);
+
     WebView* mWebView = nullptr;
     std::function<void()> mEditorInitFunc;
+    std::string mPageAddress;
+    // The last arbitrary message's script; kept so that the large ones sent on every
+    // idle tick reuse one allocation.
+    std::string mScript;
+    WindowsSystem* mSystem = nullptr;
+    WindowHandle mHostWindow = 0;
+    DiagnosticSink mDiagnosticSink;
+    bool mPageReady = false;
 };
 
 } // namespace fw

@@ -14,12 +14,15 @@ namespace
 constexpr int kFixedDecimals = 6;
 constexpr char kQuote = '"';
 
-// Builds "NAME(" arg ", " arg ... ")" without going through the C library's locale.
+// Writes "NAME(" arg ", " arg ... ")" into a text, without going through the C
+// library's locale. The text is emptied first and keeps its capacity.
 class ScriptText
 {
 public:
-    explicit ScriptText(std::string_view function)
+    ScriptText(std::string& text, std::string_view function, std::size_t room = 0) : mText(text)
     {
+        mText.clear();
+        mText.reserve(room);
         mText.append(function);
         mText += '(';
     }
@@ -43,21 +46,20 @@ public:
         return *this;
     }
 
-    ScriptText& quoted(const std::string& text)
+    ScriptText& quotedBase64(const void* data, std::size_t size)
     {
         separate();
         mText += kQuote;
-        mText += text;
+        base64Append(mText, data, size);
         mText += kQuote;
         return *this;
     }
 
-    std::string finish()
+    void finish()
     {
         mText += ')';
         if (mText.size() > kMaxLength)
             mText.resize(kMaxLength);
-        return std::move(mText);
     }
 
 private:
@@ -67,43 +69,65 @@ private:
             mText += ", ";
     }
 
-    std::string mText;
+    std::string& mText;
 };
+
+// Room for a call's name, its numbers and separators besides its base64 text.
+constexpr std::size_t kCallRoom = 64;
 
 long long announcedSize(std::size_t size)
 {
-    return static_cast<long long>((size + 2) / 3 * 4 + 1);
+    return static_cast<long long>(base64Length(size) + 1);
 }
 } // namespace
 
 std::string paramValue(int paramIdx, double normalized)
 {
-    return ScriptText("SPVFD").integer(paramIdx).fixed(normalized).finish();
+    std::string script;
+    ScriptText(script, "SPVFD").integer(paramIdx).fixed(normalized).finish();
+    return script;
 }
 
 std::string controlValue(int ctrlTag, double value)
 {
-    return ScriptText("SCVFD").integer(ctrlTag).fixed(value).finish();
+    std::string script;
+    ScriptText(script, "SCVFD").integer(ctrlTag).fixed(value).finish();
+    return script;
 }
 
 std::string controlMsg(int ctrlTag, int msgTag, const void* data, std::size_t size)
 {
-    return ScriptText("SCMFD")
+    std::string script;
+    ScriptText(script, "SCMFD", kCallRoom + base64Length(size))
         .integer(ctrlTag)
         .integer(msgTag)
         .integer(announcedSize(size))
-        .quoted(base64Encode(data, size))
+        .quotedBase64(data, size)
+        .finish();
+    return script;
+}
+
+void writeArbitraryMsg(std::string& script, int msgTag, const void* data, std::size_t size)
+{
+    ScriptText(script, "SAMFD", kCallRoom + base64Length(size))
+        .integer(msgTag)
+        .integer(announcedSize(size))
+        .quotedBase64(data, size)
         .finish();
 }
 
 std::string arbitraryMsg(int msgTag, const void* data, std::size_t size)
 {
-    return ScriptText("SAMFD").integer(msgTag).integer(announcedSize(size)).quoted(base64Encode(data, size)).finish();
+    std::string script;
+    writeArbitraryMsg(script, msgTag, data, size);
+    return script;
 }
 
 std::string midiMsg(int status, int data1, int data2)
 {
-    return ScriptText("SMMFD").integer(status).integer(data1).integer(data2).finish();
+    std::string script;
+    ScriptText(script, "SMMFD").integer(status).integer(data1).integer(data2).finish();
+    return script;
 }
 
 } // namespace fw::pagescript

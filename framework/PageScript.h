@@ -24,6 +24,9 @@ std::string controlValue(int ctrlTag, double value);
 std::string controlMsg(int ctrlTag, int msgTag, const void* data, std::size_t size);
 // SAMFD(msgTag, size, "base64")
 std::string arbitraryMsg(int msgTag, const void* data, std::size_t size);
+// The same call written over script, whose capacity is kept: a caller that sends large
+// messages often reuses one text instead of allocating each anew.
+void writeArbitraryMsg(std::string& script, int msgTag, const void* data, std::size_t size);
 // SMMFD(status, data1, data2)
 std::string midiMsg(int status, int data1, int data2);
 

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 namespace fw
 {
 
@@ -12,6 +14,68 @@ namespace
 {
 constexpr std::string_view kPercentLabel = "%";
 constexpr int kMaxDecimals = 6;
+constexpr int kDescriptionDecimals = 6;
+constexpr std::string_view kControlRate = "control";
+
+std::string_view kindName(Param::Kind kind) noexcept
+{
+    switch (kind)
+    {
+    case Param::Kind::Double: return "float";
+    case Param::Kind::Bool: return "bool";
+    case Param::Kind::Enum: return "enum";
+    case Param::Kind::Int: return "int";
+    case Param::Kind::None: break;
+    }
+    return {};
+}
+
+// Builds a compact JSON object member by member, numbers as "%f" writes them in the C
+// locale whatever the process locale is.
+class DescriptionText
+{
+public:
+    DescriptionText& integer(std::string_view key, int value)
+    {
+        beginMember(key);
+        mText += std::to_string(value);
+        return *this;
+    }
+
+    DescriptionText& fixed(std::string_view key, double value)
+    {
+        beginMember(key);
+        std::array<char, 400> buffer{}; // room for any double in fixed notation
+        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                          std::chars_format::fixed, kDescriptionDecimals);
+        mText.append(buffer.data(), result.ptr);
+        return *this;
+    }
+
+    DescriptionText& text(std::string_view key, std::string_view value)
+    {
+        beginMember(key);
+        mText += nlohmann::json(value).dump();
+        return *this;
+    }
+
+    std::string finish()
+    {
+        mText += '}';
+        return std::move(mText);
+    }
+
+private:
+    void beginMember(std::string_view key)
+    {
+        mText += mText.empty() ? '{' : ',';
+        mText += '"';
+        mText += key;
+        mText += "\":";
+    }
+
+    std::string mText;
+};
 
 // Decimals needed to show multiples of the step: none for 1 and above, one for 0.1, two for 0.01.
 int decimalsForStep(double step) noexcept
@@ -97,6 +161,27 @@ double Param::fromNormalized(double normalized) const noexcept
 std::string_view Param::optionText(int value) const noexcept
 {
     return hasOptionText(value) ? std::string_view(mOptions[static_cast<std::size_t>(value)]) : std::string_view();
+}
+
+std::string_view Param::labelForValue() const noexcept
+{
+    return hasOptionText(static_cast<int>(value())) ? std::string_view() : std::string_view(mLabel);
+}
+
+std::string Param::jsonDescription(int index) const
+{
+    DescriptionText description;
+    description.integer("id", index).text("name", mName);
+    if (mKind != Kind::None)
+        description.text("type", kindName(mKind));
+    return description.fixed("min", mMin)
+        .fixed("max", mMax)
+        .fixed("default", mDefault)
+        .text("rate", kControlRate)
+        .fixed("step", mStep)
+        .text("label", labelForValue())
+        .integer("displayType", displayType())
+        .finish();
 }
 
 std::string Param::displayText(double value) const

@@ -84,6 +84,13 @@ public:
     // with as many decimals as the step needs ("." as the separator, whatever the locale).
     std::string displayText(double value) const;
     std::string displayText() const { return displayText(value()); }
+    // The unit label, or nothing when the current value has an option text.
+    std::string_view labelForValue() const noexcept;
+
+    // The framework's JSON description of the parameter at the index: "id", "name",
+    // "type" (absent for an empty slot), "min", "max", "default", "rate", "step", "label"
+    // and "displayType", numbers written with six decimals and "." as the separator.
+    std::string jsonDescription(int index) const;
 
 private:
     void define(Kind kind, std::string_view name, double defaultValue, double min, double max, double step,

@@ -39,6 +39,7 @@ PluginBase::PluginBase(const InstanceInfo& info, const PluginConfig& config)
       mPresetSlots(static_cast<std::size_t>(checkedCount(config.presetCount, "preset count"))),
       mQueuedHostParams(config.paramCount),
       mDeferredReports(config.paramCount),
+      mEditorSize{config.editorWidth, config.editorHeight},
       mConnectedInputs(mChannelLayouts.maxInputs()),
       mConnectedOutputs(mChannelLayouts.maxOutputs())
 {
@@ -94,6 +95,36 @@ void PluginBase::sendParamValueToPage(int index, double value, bool normalized)
         value = std::clamp(p.toNormalized(p.constrain(value)), 0.0, 1.0);
     }
     sendParamValueScript(index, value);
+}
+
+void PluginBase::setParamFromPage(int index, double normalized)
+{
+    if (index < 0 || index >= paramCount())
+        return;
+    Param& p = param(index);
+    p.setNormalized(normalized);
+    InformHostOfParamChange(index, normalized);
+    OnParamValueChanged(index, ParamSource::Page, kNoSampleOffset);
+    p.setNormalized(normalized);
+    OnParamChangeUI(index, ParamSource::Page);
+}
+
+void PluginBase::beginParamGestureFromPage(int index) { mEditorHostLog.addGesture({index, true}); }
+
+void PluginBase::endParamGestureFromPage(int index) { mEditorHostLog.addGesture({index, false}); }
+
+void PluginBase::midiFromPage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
+{
+    mEditorHostLog.addMidi({status, data1, data2});
+}
+
+EditorHostLog::WindowSize PluginBase::resizeEditor(int width, int height)
+{
+    const PluginConfig& c = mConfig;
+    mEditorSize = {std::clamp(width, c.editorMinWidth, std::max(c.editorMinWidth, c.editorMaxWidth)),
+                   std::clamp(height, c.editorMinHeight, std::max(c.editorMinHeight, c.editorMaxHeight))};
+    mEditorHostLog.addResize(mEditorSize);
+    return mEditorSize;
 }
 
 bool PluginBase::hostSetChannelCounts(int nIn, int nOut)

@@ -8,6 +8,7 @@
 #include "framework/ByteChunk.h"
 #include "framework/ChannelLayouts.h"
 #include "framework/EditorDelegate.h"
+#include "framework/EditorHostLog.h"
 #include "framework/HostReportLog.h"
 #include "framework/InstanceInfo.h"
 #include "framework/Param.h"
@@ -111,6 +112,20 @@ public:
     // normalised value is sent as it is. Indices outside the slots send nothing.
     void sendParamValueToPage(int index, double value, bool normalized);
 
+    // ---- Editor ----------------------------------------------------------------------------
+    // A value set on the page: stored (converted, stepped, limited), reported to the host
+    // with the normalised value, handed to OnParamValueChanged, stored once more and
+    // handed to OnParamChangeUI.
+    void setParamFromPage(int index, double normalized) override;
+    void beginParamGestureFromPage(int index) override;
+    void endParamGestureFromPage(int index) override;
+    void midiFromPage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override;
+    // Asks the host for an editor window of this size, limited to the configured minimum
+    // and maximum; returns the size asked for.
+    EditorHostLog::WindowSize resizeEditor(int width, int height);
+    // The editor window's size: the configured one until the first resize.
+    EditorHostLog::WindowSize editorSize() const noexcept { return mEditorSize; }
+
     // ---- Host side -----------------------------------------------------------------------
     // Connected channels; refused (false) when no channel layout has that many.
     bool hostSetChannelCounts(int nIn, int nOut);
@@ -131,10 +146,16 @@ public:
     void hostIdle();
     std::vector<HostParamReport> hostReports() const { return mHostReports.reports(); }
     void clearHostReports() { mHostReports.clear(); }
+    // Gestures, MIDI and window sizes that the editor asked of the host.
+    const EditorHostLog& hostEditorLog() const noexcept { return mEditorHostLog; }
     // Attaches the web view and runs the editor initialisation function.
     void hostOpenEditor(WebView& webView);
     // Detaches the web view, then OnEditorClosed.
     void hostCloseEditor();
+
+protected:
+    int pageParamCount() const override { return paramCount(); }
+    std::string pageParamDescription(int index) const override { return param(index).jsonDescription(index); }
 
 private:
     void applyQueuedHostParams();
@@ -148,6 +169,8 @@ private:
     PendingParamValues mQueuedHostParams;
     PendingParamValues mDeferredReports;
     HostReportLog mHostReports;
+    EditorHostLog mEditorHostLog;
+    EditorHostLog::WindowSize mEditorSize;
 
     std::atomic<bool> mHostIdentified{false};
     std::atomic<bool> mBypassed{false};

@@ -278,14 +278,7 @@ TarvelTolvesKJ8::Meters TarvelTolvesKJ8::meters() const noexcept
     return {mMeterInL.load(), mMeterInR.load(), mMeterOutL.load(), mMeterOutR.load(), mBoostMeter.load()};
 }
 
-// ---- Idle and editor ---------------------------------------------------------------------------
-
-void TarvelTolvesKJ8::OnIdle()
-{
-    // A report the automatic output gain could not send from the audio thread.
-    if (mOutputGainStatePending.exchange(false) && mEditorOpen.load())
-        sendOutputGainState();
-}
+// ---- Editor ------------------------------------------------------------------------------------
 
 void TarvelTolvesKJ8::OnEditorOpened()
 {

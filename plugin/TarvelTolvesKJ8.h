@@ -2,6 +2,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +24,13 @@ class TarvelTolvesKJ8 final : public fw::PluginBase
 {
 public:
     static constexpr int kNumEngines = 2;
+    // Without audio processing for longer than this, idle ticks scroll silence into the
+    // oscilloscope, kSilenceFillPoints per engine and tick, so that it keeps moving.
+    static constexpr std::int64_t kSilenceAfterNs = 100'000'000;
+    static constexpr int kSilenceFillPoints = 40;
+
+    // Nanoseconds of the monotonic clock that the engines stamp their processing with.
+    using MonotonicClock = std::function<std::int64_t()>;
 
     explicit TarvelTolvesKJ8(const fw::InstanceInfo& info);
     ~TarvelTolvesKJ8() override;
@@ -34,6 +43,7 @@ public:
     bool SaveStateChunk(fw::ByteChunk& chunk) override;
     int LoadStateChunk(const fw::ByteChunk& chunk, int startPos) override;
     void OnIdle() override;
+    bool OnArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSize, const void* data) override;
     std::vector<PresetName> listPresetNames() override;
     bool loadPresetNamed(const std::string& name) override;
     float gainChangeMeterDb() const override { return mBoostMeter.load(); }
@@ -57,6 +67,12 @@ public:
     // ---- Editor --------------------------------------------------------------------------
     void sendPlugInfoAndParams();
     void sendBypassState(bool bypassed);
+    // Builds the waveform document from both engines' oscilloscope rings and leaves its
+    // text for the idle tick to send.
+    void _ShipScopeBuffer();
+    // Replaces the clock the idle updates compare the engines' processing time with;
+    // an empty one puts the steady clock back.
+    void setMonotonicClock(MonotonicClock clock);
 
     // ---- Read-only views for hosts and tests -----------------------------------------------
     const TolvesEngine& engine(int index) const { return mEngines.at(static_cast<std::size_t>(index)); }
@@ -79,6 +95,11 @@ private:
     void sendOutputGainState();
     void sendAllParamValuesToPage();
     void resetAllParamsToDefaults();
+    static std::int64_t steadyNanoseconds() noexcept;
+    void loadPresetFromPage(const std::string& name);
+    void savePresetFromPage(const std::string& name);
+    void scrollSilenceWhenStopped();
+    void sendMeters();
 
     int mAppliedSampleRate = 44100;
     int mAppliedBlockSize = 0;
@@ -93,6 +114,10 @@ private:
     std::mutex mPendingMutex;
     std::string mPendingMessage;
     bool mPendingMessageReady = false;
+    // The waveform text being built and the one being sent. With mPendingMessage they
+    // pass three buffers around, so the large text of every tick is not allocated anew.
+    std::string mWaveformText;
+    std::string mOutgoingMessage;
     std::atomic<float> mMeterInL{0.0f};
     std::atomic<float> mMeterInR{0.0f};
     std::atomic<float> mMeterOutL{0.0f};
@@ -100,6 +125,7 @@ private:
     std::atomic<float> mBoostMeter{0.0f};
     std::atomic<bool> mEditorOpen{false};
     bool mLastBypassSent = false;
+    MonotonicClock mMonotonicClock = steadyNanoseconds;
 
     ParamChangeQueue mParamChanges;
     bool mConstructing = true;

@@ -69,3 +69,36 @@ TEST_F(EditorDelegateTest, PageCommandsAreNotHandledByDefault)
 {
     EXPECT_FALSE(delegate.OnArbitraryMsgFromUI(8, 0, 6, "READY"));
 }
+
+TEST(EditorDelegateReuse, AViewThatAnswersAtOnceStillReadsItsOwnScript)
+{
+    // Sends a message of its own from inside the first evaluation, then records.
+    class AnsweringView final : public fw::WebView
+    {
+    public:
+        explicit AnsweringView(fw::EditorDelegate& delegate) : mDelegate(delegate) {}
+        void evaluateScript(std::string_view script) override
+        {
+            if (scripts.empty() && !answering)
+            {
+                answering = true;
+                mDelegate.SendArbitraryMsgFromDelegate(11, 3, "abc");
+            }
+            scripts.emplace_back(script);
+        }
+        void loadHtml(std::string_view) override {}
+        void loadFile(std::string_view) override {}
+
+        std::vector<std::string> scripts;
+        bool answering = false;
+
+    private:
+        fw::EditorDelegate& mDelegate;
+    };
+
+    fw::EditorDelegate delegate;
+    AnsweringView view(delegate);
+    delegate.attachWebView(view);
+    delegate.SendArbitraryMsgFromDelegate(14, 1, "1");
+    EXPECT_EQ(view.scripts, (std::vector<std::string>{"SAMFD(11, 5, \"YWJj\")", "SAMFD(14, 5, \"MQ==\")"}));
+}

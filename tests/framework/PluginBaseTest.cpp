@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -428,4 +429,27 @@ TEST(PluginBaseVst3, BypassIsKeptWhenTheStateHasNoBypassOrWasNotRead)
     p.loadResult = -1;
     EXPECT_FALSE(p.hostLoadState(state));
     EXPECT_TRUE(p.isBypassed());
+}
+
+TEST(PluginBaseEditor, ResizeRequestsAreLimitedToTheConfiguredSizes)
+{
+    TestPlugin p(PluginFormat::Aax);
+    EXPECT_EQ(p.editorSize(), (fw::EditorHostLog::WindowSize{1024, 768}));
+    struct Case
+    {
+        int width, height, expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {
+        {800, 600, 800, 600},   {341, 256, 341, 256},     {340, 255, 341, 256},       {0, -5, 341, 256},
+        {3072, 2304, 3072, 2304}, {3073, 9000, 3072, 2304}, {INT_MAX, INT_MIN, 3072, 256},
+    };
+    std::vector<fw::EditorHostLog::WindowSize> expected;
+    for (const auto& c : cases)
+    {
+        const fw::EditorHostLog::WindowSize size{c.expectedWidth, c.expectedHeight};
+        EXPECT_EQ(p.resizeEditor(c.width, c.height), size) << c.width << " x " << c.height;
+        EXPECT_EQ(p.editorSize(), size);
+        expected.push_back(size);
+    }
+    EXPECT_EQ(p.hostEditorLog().resizes(), expected);
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <istream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+// Reads the page's messages, one per line, from a stream on a thread of its own, so
+// that the user-interface loop can wait for a message and for its next idle tick at
+// once.
+class PageMessageReader
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Starts reading at once. The stream must outlive the reader.
+    explicit PageMessageReader(std::istream& in);
+    // Waits for the end of the stream.
+    ~PageMessageReader();
+    PageMessageReader(const PageMessageReader&) = delete;
+    PageMessageReader& operator=(const PageMessageReader&) = delete;
+
+    // The next line, waiting until the deadline at most; nothing when none came in time.
+    std::optional<std::string> next(Clock::time_point deadline);
+    // True once the stream has ended and every line has been taken.
+    bool finished() const;
+
+private:
+    void read(std::istream& in);
+
+    mutable std::mutex mMutex;
+    std::condition_variable mArrived;
+    std::deque<std::string> mLines;
+    bool mEnded = false;
+    std::thread mThread;
+};

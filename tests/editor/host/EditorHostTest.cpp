@@ -1,0 +1,196 @@
+// `tolves-host editor` end to end: page messages in on standard input, the scripts the
+// page would run out on standard output.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/PageMessages.h"
+#include "support/PageScripts.h"
+#include "support/TempFolder.h"
+
+namespace
+{
+constexpr std::size_t kFullWave = 56;
+
+struct HostRun
+{
+    int exitCode = -1;
+    std::vector<std::string> out; // one script per line
+    std::string err;
+};
+
+// Runs the program with the input; with a hold time the input stays open that long
+// after its last line, so that idle ticks and audio run.
+HostRun runEditor(const TempFolder& settings, const std::string& input, const std::string& options,
+              double holdSeconds = 0.0)
+{
+    const TempFolder work;
+    files::write(work / "in.txt", input);
+    std::string command = "TOLVES_SETTINGS_DIR='" + settings.path() + "' '" TOLVES_HOST_BINARY "' editor " + options;
+    if (holdSeconds > 0.0)
+        command = "(cat '" + (work / "in.txt") + "'; sleep " + std::to_string(holdSeconds) + ") | " + command;
+    else
+        command += " < '" + (work / "in.txt") + "'";
+    command += " > '" + (work / "out.txt") + "' 2> '" + (work / "err.txt") + "'";
+
+    HostRun run;
+    const int status = std::system(command.c_str());
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream out(files::read(work / "out.txt").value_or(""));
+    for (std::string line; std::getline(out, line);)
+        run.out.push_back(line);
+    run.err = files::read(work / "err.txt").value_or("");
+    return run;
+}
+
+std::string lines(const std::vector<std::string>& texts)
+{
+    std::string joined;
+    for (const auto& text : texts)
+        joined += text + "\n";
+    return joined;
+}
+
+int tagOf(const std::string& script)
+{
+    const auto message = pagescripts::parseArbitrary(script);
+    return message ? message->tag : 0;
+}
+
+nlohmann::json documentOf(const std::string& script)
+{
+    return nlohmann::json::parse(pagescripts::parseArbitrary(script).value().bytes);
+}
+
+// A 16-bit mono WAV file of a steady level.
+void writeSteadyWav(const std::string& path, double level, int frames)
+{
+    const auto le = [](std::string& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    constexpr std::uint32_t kRate = 44100;
+    const auto dataBytes = static_cast<std::uint32_t>(frames * 2);
+    std::string wav = "RIFF";
+    le(wav, 36 + dataBytes, 4);
+    wav += "WAVEfmt ";
+    le(wav, 16, 4);
+    le(wav, 1, 2); // PCM
+    le(wav, 1, 2); // mono
+    le(wav, kRate, 4);
+    le(wav, kRate * 2, 4);
+    le(wav, 2, 2);
+    le(wav, 16, 2);
+    wav += "data";
+    le(wav, dataBytes, 4);
+    const auto sample = static_cast<std::uint32_t>(static_cast<std::int16_t>(std::lround(level * 32767.0)));
+    for (int i = 0; i < frames; ++i)
+        le(wav, sample, 2);
+    files::write(path, wav);
+}
+} // namespace
+
+TEST(EditorHost, PageMessagesInScriptsOut)
+{
+    const TempFolder settings;
+    const HostRun run = runEditor(settings,
+                              lines({pagemessages::kJsReady, pagemessages::samfui(13, "1"), "not a message",
+                                     pagemessages::samfui(9, "Drum Bus", 8), pagemessages::samfui(11, "0")}),
+                              "--no-audio");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    // Standard output carries scripts only, one per line.
+    ASSERT_GT(run.out.size(), kFullWave + 2);
+    for (const auto& script : run.out)
+        ASSERT_TRUE(script.starts_with("SAMFD(") || script.starts_with("SPVFD(")) << script.substr(0, 80);
+
+    // The full wave, the bypass echo, then the preset load ending in its list, then the list asked for.
+    EXPECT_TRUE(documentOf(run.out[0])["params"][0].contains("rate"));
+    EXPECT_EQ(tagOf(run.out[1]), -2);
+    EXPECT_EQ(run.out[3], "SPVFD(0, 0.500000)");
+    EXPECT_EQ(tagOf(run.out[kFullWave - 1]), 11);
+    EXPECT_EQ(run.out[kFullWave], "SAMFD(14, 5, \"MQ==\")");
+    const std::string& lastButOne = run.out[run.out.size() - 2];
+    ASSERT_EQ(tagOf(lastButOne), 11);
+    EXPECT_EQ(documentOf(lastButOne)["selected"], "Drum Bus");
+    EXPECT_EQ(run.out.back(), lastButOne);
+
+    // The diagnostics went to standard error, and the load was remembered.
+    EXPECT_NE(run.err.find("Received JSREADY message from JavaScript - DOM is ready!\n"), std::string::npos);
+    EXPECT_NE(run.err.find("OnWebContentLoaded called!\nWebView is now ready!\n"
+                           "Sending params via SendJSONFromDelegate\n"),
+              std::string::npos);
+    EXPECT_EQ(files::read(settings / "preferences.json"), R"({"dark":0,"defaultPreset":"Drum Bus"})");
+}
+
+TEST(EditorHost, TheDemoMovesTheMetersAndTheOscilloscope)
+{
+    const TempFolder settings;
+    const HostRun run = runEditor(settings, lines({pagemessages::kJsReady}), "", 0.6);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_GT(run.out.size(), kFullWave);
+
+    int waveforms = 0;
+    double loudest = -60.0;
+    for (std::size_t i = kFullWave; i < run.out.size(); ++i)
+    {
+        const auto document = documentOf(run.out[i]);
+        if (document["id"] == "waveform")
+        {
+            ++waveforms;
+            EXPECT_EQ(run.out[i].size(), 142341u);
+        }
+        else if (document["id"] == "meters")
+            loudest = std::max(loudest, document["inL"].get<double>());
+    }
+    // About twelve ticks in 0.6 s; a loaded machine may run fewer.
+    EXPECT_GE(waveforms, 4);
+    EXPECT_LE(waveforms, 14);
+    EXPECT_GT(loudest, -40.0);
+}
+
+TEST(EditorHost, AnInputFileIsLoopedThroughAMonoPlugin)
+{
+    const TempFolder settings;
+    writeSteadyWav(settings / "steady.wav", 0.5, 4410);
+    const std::string options = "--input '" + (settings / "steady.wav") + "'";
+    const HostRun run = runEditor(settings, lines({pagemessages::kJsReady}), options, 0.4);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_GT(run.out.size(), kFullWave + 2);
+    const auto meters = documentOf(run.out.back());
+    ASSERT_EQ(meters["id"], "meters");
+    EXPECT_NEAR(meters["inL"].get<double>(), -6.02, 0.01);
+    EXPECT_EQ(meters["inR"], -60.0) << "one channel";
+}
+
+TEST(EditorHost, BadOptionsAreRefused)
+{
+    const TempFolder settings;
+    struct Case
+    {
+        std::string options;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"--input", 2},
+        {"--bogus", 2},
+        {"--input x.wav --no-audio", 2},
+        {"--input '" + (settings / "missing.wav") + "'", 1},
+    };
+    for (const auto& c : cases)
+    {
+        const HostRun run = runEditor(settings, lines({pagemessages::kJsReady}), c.options);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.options;
+        EXPECT_TRUE(run.out.empty()) << c.options;
+        EXPECT_FALSE(run.err.empty()) << c.options;
+    }
+}
