@@ -1,0 +1,89 @@
+// The page connected to the real plug-in through `tolves-host editor`: messages the page posts
+// reach the plug-in, and what the plug-in sends reaches the page's controls.
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
+import { launchBrowser } from './harness/browser.mjs';
+import { connectHost } from './harness/hostRelay.mjs';
+import { fixturePage } from './harness/pages.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const kHost = process.env.TOLVES_HOST ?? path.resolve(here, '../../build/release/host/tolves-host');
+const kTolerance = 1e-6;
+const kTimeoutMs = 10000;
+
+let browser;
+let settings;
+let connection;
+before(async () => { browser = await launchBrowser(); });
+after(() => browser?.close());
+beforeEach(async () => {
+  settings = mkdtempSync(path.join(tmpdir(), 'tolves-page-host-'));
+  connection = await connectHost(browser, fixturePage('controls.html').file, {
+    command: kHost,
+    args: ['editor', '--no-audio'],
+    env: { ...process.env, TOLVES_SETTINGS_DIR: settings },
+  });
+});
+afterEach(async () => {
+  assert.deepEqual(connection.errors, []);
+  assert.deepEqual(connection.session.pageErrors, []);
+  assert.equal(await connection.close(), 0, 'the host exits cleanly at the end of its input');
+  rmSync(settings, { recursive: true, force: true });
+});
+
+const page = () => connection.session.page;
+const controlValue = (id) => page().evaluate((elementId) => GetControlById(elementId)?.getValue(), id);
+
+// Waits until every page call the host printed has been evaluated and the control holds the value.
+async function waitForControl(id, expected) {
+  const deadline = Date.now() + kTimeoutMs;
+  for (;;) {
+    await connection.settled();
+    const value = await controlValue(id);
+    if (value !== undefined && Math.abs(value - expected) < kTolerance) return;
+    if (Date.now() > deadline) assert.fail(`${id} holds ${value}, not ${expected}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+async function dragUp(selector, dy) {
+  const box = await page().locator(selector).boundingBox();
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  await page().mouse.move(x, y);
+  await page().mouse.down();
+  await page().mouse.move(x, y - dy, { steps: 10 });
+  await connection.session.frames(1);
+  await page().mouse.up();
+}
+
+describe('the page and the plug-in', () => {
+  test('the ready page receives the plug-in\'s values', async () => {
+    await waitForControl('kMix', 1.0);
+    await waitForControl('kTolve', 0.5);
+  });
+
+  test('a knob moved in the page changes the plug-in, which sends the value back on the next wave', async () => {
+    await waitForControl('kTolve', 0.5);
+    await dragUp('#kTolve', 100); // a quarter of the range up: Tolve +50 %
+    assert.ok(Math.abs((await controlValue('kTolve')) - 0.75) < kTolerance);
+
+    // Only the plug-in can put the control back: move it here without telling the plug-in,
+    // then ask for a new wave, which restores the plug-in's values.
+    await connection.session.call('SPVFD(0, 0.100000)');
+    assert.ok(Math.abs((await controlValue('kTolve')) - 0.1) < kTolerance);
+    await page().evaluate(() => IPlugSendMsg({ msg: 'JSREADY' }));
+    await waitForControl('kTolve', 0.75);
+  });
+
+  test('a preset loaded from the page reaches the controls', async () => {
+    await waitForControl('kTolve', 0.5);
+    await page().evaluate(() => SAMFUI(9, 10, 'Drum Punch'));
+    await waitForControl('kTolve', (-45 + 100) / 200); // the preset's Tolve of -45 %
+    await waitForControl('kCharacterMode', 0.5); // "Punchy"
+  });
+});
