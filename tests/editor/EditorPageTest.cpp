@@ -9,29 +9,40 @@
 #include <string_view>
 #include <vector>
 
-namespace {
+namespace
+{
 
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
+int base64Value(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
     return -1;
 }
 
 // Decodes the way the loader's decoder does: into a buffer of fixed size, stopping at the first
 // character outside the alphabet ("=" and NUL included) or when the buffer is full.
-std::size_t decodeInto(const char* text, std::vector<unsigned char>& buffer) {
+std::size_t decodeInto(const char* text, std::vector<unsigned char>& buffer)
+{
     std::size_t written = 0;
     unsigned bits = 0;
     int bitCount = 0;
-    for (const char* p = text; written < buffer.size(); ++p) {
+    for (const char* p = text; written < buffer.size(); ++p)
+    {
         const int value = base64Value(*p);
-        if (value < 0) break;
+        if (value < 0)
+            break;
         bits = (bits << 6) | static_cast<unsigned>(value);
         bitCount += 6;
-        if (bitCount >= 8) {
+        if (bitCount >= 8)
+        {
             bitCount -= 8;
             buffer[written++] = static_cast<unsigned char>((bits >> bitCount) & 0xFFu);
         }
@@ -39,23 +50,27 @@ std::size_t decodeInto(const char* text, std::vector<unsigned char>& buffer) {
     return written;
 }
 
-std::string readFile(const char* path) {
+std::string readFile(const char* path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(EditorPage, ConstantIsOneLineOfPaddedStandardBase64) {
+TEST(EditorPage, ConstantIsOneLineOfPaddedStandardBase64)
+{
     const std::string_view text(editorPage);
     ASSERT_GT(editorPageSize, 0u);
     EXPECT_EQ(text.size(), 4 * ((editorPageSize + 2) / 3));
     const std::size_t body = text.find_last_not_of('=') + 1;
     EXPECT_LE(text.size() - body, 2u);
-    for (std::size_t i = 0; i < body; ++i) {
+    for (std::size_t i = 0; i < body; ++i)
+    {
         ASSERT_GE(base64Value(text[i]), 0) << "character " << i << " is outside the alphabet";
     }
 }
 
-TEST(EditorPage, DecodesByteForByteToTheBuiltPageWithAZeroAfterIt) {
+TEST(EditorPage, DecodesByteForByteToTheBuiltPageWithAZeroAfterIt)
+{
     const std::string built = readFile(TOLVES_EDITOR_PAGE_HTML);
     ASSERT_EQ(built.size(), editorPageSize);
 
@@ -66,8 +81,10 @@ TEST(EditorPage, DecodesByteForByteToTheBuiltPageWithAZeroAfterIt) {
     EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(buffer.data())).find("<!DOCTYPE html>"), 0u);
 }
 
-TEST(EditorPage, DecodeBufferLeavesAZeroAfterEveryDocumentLength) {
-    struct Case {
+TEST(EditorPage, DecodeBufferLeavesAZeroAfterEveryDocumentLength)
+{
+    struct Case
+    {
         const char* encoded;
         std::string_view decoded;
     };
@@ -79,7 +96,8 @@ TEST(EditorPage, DecodeBufferLeavesAZeroAfterEveryDocumentLength) {
         {"YWJjZGU=", "abcde"},
         {"YWJjZGVm", "abcdef"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         std::vector<unsigned char> buffer(editorPageBufferSize(c.decoded.size()), 0);
         ASSERT_EQ(decodeInto(c.encoded, buffer), c.decoded.size()) << c.encoded;
         EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(buffer.data())), c.decoded) << c.encoded;
@@ -89,4 +107,4 @@ TEST(EditorPage, DecodeBufferLeavesAZeroAfterEveryDocumentLength) {
     EXPECT_EQ(editorPageBufferSize(2'202'634), 2'202'636u);
 }
 
-}  // namespace
+} // namespace

@@ -28,16 +28,24 @@ struct HostRun
     std::string err;
 };
 
-// Runs the program with the input; with a hold time the input stays open that long
-// after its last line, so that idle ticks and audio run.
+// Runs the program with the input. With waveforms > 0 the input stays open until that many
+// waveform documents (the idle timer's longest scripts) have come out, so that idle ticks
+// and audio run however slow the machine is; it gives up after kHoldLimitSeconds.
+constexpr int kHoldLimitSeconds = 20;
+
 HostRun runEditor(const TempFolder& settings, const std::string& input, const std::string& options,
-              double holdSeconds = 0.0)
+                  int waveforms = 0)
 {
     const TempFolder work;
     files::write(work / "in.txt", input);
     std::string command = "TOLVES_SETTINGS_DIR='" + settings.path() + "' '" TOLVES_HOST_BINARY "' editor " + options;
-    if (holdSeconds > 0.0)
-        command = "(cat '" + (work / "in.txt") + "'; sleep " + std::to_string(holdSeconds) + ") | " + command;
+    if (waveforms > 0)
+    {
+        const std::string out = work / "out.txt";
+        command = "(cat '" + (work / "in.txt") + "'; for i in $(seq " + std::to_string(kHoldLimitSeconds * 20) +
+                  "); do [ \"$(awk 'length > 100000' '" + out + "' | wc -l)\" -ge " + std::to_string(waveforms) +
+                  " ] && break; sleep 0.05; done) | " + command;
+    }
     else
         command += " < '" + (work / "in.txt") + "'";
     command += " > '" + (work / "out.txt") + "' 2> '" + (work / "err.txt") + "'";
@@ -113,16 +121,30 @@ TEST(EditorHost, PageMessagesInScriptsOut)
     for (const auto& script : run.out)
         ASSERT_TRUE(script.starts_with("SAMFD(") || script.starts_with("SPVFD(")) << script.substr(0, 80);
 
+    // The idle timer's meters and waveform may fall anywhere between the answers; set them aside.
+    std::vector<std::string> answers;
+    for (const auto& script : run.out)
+    {
+        if (tagOf(script) == -1)
+        {
+            const std::string id = documentOf(script).value("id", "");
+            if (id == "meters" || id == "waveform")
+                continue;
+        }
+        answers.push_back(script);
+    }
+
     // The full wave, the bypass echo, then the preset load ending in its list, then the list asked for.
-    EXPECT_TRUE(documentOf(run.out[0])["params"][0].contains("rate"));
-    EXPECT_EQ(tagOf(run.out[1]), -2);
-    EXPECT_EQ(run.out[3], "SPVFD(0, 0.500000)");
-    EXPECT_EQ(tagOf(run.out[kFullWave - 1]), 11);
-    EXPECT_EQ(run.out[kFullWave], "SAMFD(14, 5, \"MQ==\")");
-    const std::string& lastButOne = run.out[run.out.size() - 2];
+    ASSERT_GT(answers.size(), kFullWave + 2);
+    EXPECT_TRUE(documentOf(answers[0])["params"][0].contains("rate"));
+    EXPECT_EQ(tagOf(answers[1]), -2);
+    EXPECT_EQ(answers[3], "SPVFD(0, 0.500000)");
+    EXPECT_EQ(tagOf(answers[kFullWave - 1]), 11);
+    EXPECT_EQ(answers[kFullWave], "SAMFD(14, 5, \"MQ==\")");
+    const std::string& lastButOne = answers[answers.size() - 2];
     ASSERT_EQ(tagOf(lastButOne), 11);
     EXPECT_EQ(documentOf(lastButOne)["selected"], "Drum Bus");
-    EXPECT_EQ(run.out.back(), lastButOne);
+    EXPECT_EQ(answers.back(), lastButOne);
 
     // The diagnostics went to standard error, and the load was remembered.
     EXPECT_NE(run.err.find("Received JSREADY message from JavaScript - DOM is ready!\n"), std::string::npos);
@@ -135,7 +157,7 @@ TEST(EditorHost, PageMessagesInScriptsOut)
 TEST(EditorHost, TheDemoMovesTheMetersAndTheOscilloscope)
 {
     const TempFolder settings;
-    const HostRun run = runEditor(settings, lines({pagemessages::kJsReady}), "", 0.6);
+    const HostRun run = runEditor(settings, lines({pagemessages::kJsReady}), "", 6);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_GT(run.out.size(), kFullWave);
 
@@ -152,9 +174,7 @@ TEST(EditorHost, TheDemoMovesTheMetersAndTheOscilloscope)
         else if (document["id"] == "meters")
             loudest = std::max(loudest, document["inL"].get<double>());
     }
-    // About twelve ticks in 0.6 s; a loaded machine may run fewer.
-    EXPECT_GE(waveforms, 4);
-    EXPECT_LE(waveforms, 14);
+    EXPECT_GE(waveforms, 6);
     EXPECT_GT(loudest, -40.0);
 }
 
@@ -163,7 +183,7 @@ TEST(EditorHost, AnInputFileIsLoopedThroughAMonoPlugin)
     const TempFolder settings;
     writeSteadyWav(settings / "steady.wav", 0.5, 4410);
     const std::string options = "--input '" + (settings / "steady.wav") + "'";
-    const HostRun run = runEditor(settings, lines({pagemessages::kJsReady}), options, 0.4);
+    const HostRun run = runEditor(settings, lines({pagemessages::kJsReady}), options, 4);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_GT(run.out.size(), kFullWave + 2);
     const auto meters = documentOf(run.out.back());
