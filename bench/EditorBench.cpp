@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/WebView.h"
+#include "framework/BriefLock.h"
 #include "plugin/TarvelTolvesKJ8.h"
 
 namespace
@@ -123,10 +124,10 @@ void BM_ScopeLockWaitDuringIdleTicks(benchmark::State& state)
         else
         {
             const auto before = Clock::now();
-            scopeMutex.lock();
-            const auto waited = Clock::now() - before;
-            scopeMutex.unlock();
-            waits.push_back(waited);
+            {
+                const fw::BriefLock lock(scopeMutex); // as the engine's capture takes it
+            }
+            waits.push_back(Clock::now() - before);
         }
         // About the time one 256-sample stage takes to process.
         const auto until = Clock::now() + std::chrono::microseconds(20);

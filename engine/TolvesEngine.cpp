@@ -1,5 +1,7 @@
 #include "engine/TolvesEngine.h"
 
+#include "framework/BriefLock.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -446,7 +448,7 @@ double TolvesEngine::processSample(double x) noexcept
     if (++mScopeDecimation >= mScopeInterval)
     {
         mScopeDecimation = 0;
-        std::lock_guard lock(mScopeMutex);
+        const fw::BriefLock lock(mScopeMutex);
         writeScopePoint(x, k);
     }
     mInputPeak = std::max(mInputPeak, std::fabs(x));
@@ -477,7 +479,7 @@ void TolvesEngine::captureStage(const double* x, const double* gains, int n) noe
         mScopeDecimation += n;
         return;
     }
-    std::lock_guard lock(mScopeMutex);
+    const fw::BriefLock lock(mScopeMutex);
     int last = next;
     for (; next < n; next += mScopeInterval)
     {
