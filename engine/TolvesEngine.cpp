@@ -229,40 +229,18 @@ void TolvesEngine::setDetectorMode(int mode) noexcept
     mDetector.retime();
 }
 
-void TolvesEngine::setFocusHPFFreq(double hz) noexcept
+void TolvesEngine::setFocus(double& setting, double value, double min, double max) noexcept
 {
-    mFocusHPFHz = std::clamp(hz, kFocusMinHz, kFocusMaxHz);
+    setting = std::clamp(value, min, max);
     if (mWorkingRate > 0.0)
         designFocus();
 }
 
-void TolvesEngine::setFocusLPFFreq(double hz) noexcept
-{
-    mFocusLPFHz = std::clamp(hz, kFocusMinHz, kFocusMaxHz);
-    if (mWorkingRate > 0.0)
-        designFocus();
-}
-
-void TolvesEngine::setFocusBellFreq(double hz) noexcept
-{
-    mFocusBellHz = std::clamp(hz, kFocusMinHz, kFocusMaxHz);
-    if (mWorkingRate > 0.0)
-        designFocus();
-}
-
-void TolvesEngine::setFocusBellGain(double dB) noexcept
-{
-    mFocusBellDb = std::clamp(dB, -kFocusMaxDb, kFocusMaxDb);
-    if (mWorkingRate > 0.0)
-        designFocus();
-}
-
-void TolvesEngine::setFocusBellQ(double q) noexcept
-{
-    mFocusBellQ = std::clamp(q, kFocusMinQ, kFocusMaxQ);
-    if (mWorkingRate > 0.0)
-        designFocus();
-}
+void TolvesEngine::setFocusHPFFreq(double hz) noexcept { setFocus(mFocusHPFHz, hz, kFocusMinHz, kFocusMaxHz); }
+void TolvesEngine::setFocusLPFFreq(double hz) noexcept { setFocus(mFocusLPFHz, hz, kFocusMinHz, kFocusMaxHz); }
+void TolvesEngine::setFocusBellFreq(double hz) noexcept { setFocus(mFocusBellHz, hz, kFocusMinHz, kFocusMaxHz); }
+void TolvesEngine::setFocusBellGain(double dB) noexcept { setFocus(mFocusBellDb, dB, -kFocusMaxDb, kFocusMaxDb); }
+void TolvesEngine::setFocusBellQ(double q) noexcept { setFocus(mFocusBellQ, q, kFocusMinQ, kFocusMaxQ); }
 
 void TolvesEngine::setDriveOn(bool on) noexcept
 {

@@ -109,6 +109,8 @@ private:
     static constexpr int kStageBlock = 256;
 
     void designFocus() noexcept;
+    // Stores a focus setting within its range and redesigns once there is a working rate.
+    void setFocus(double& setting, double value, double min, double max) noexcept;
     void updateAutoTime(const double* x, int n) noexcept;
     void processOversampled(const double* x, double* out, int n) noexcept;
     void processStage(const double* x, double* out, int n) noexcept;
