@@ -7,14 +7,13 @@
 
 namespace
 {
-constexpr double kSwitchThreshold = 0.5;
 constexpr double kPercent = 100.0;
 } // namespace
 
 void applyParamToEngine(TolvesEngine& engine, int index, double v, double outputGainDb) noexcept
 {
     const int i = static_cast<int>(std::trunc(v));
-    const bool on = v >= kSwitchThreshold;
+    const bool on = v >= kSwitchOnFrom;
     switch (index)
     {
     case kTolve: engine.setTolve(v / kPercent); break;

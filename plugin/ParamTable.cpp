@@ -1,6 +1,7 @@
 #include "plugin/ParamTable.h"
 
 #include "framework/PluginBase.h"
+#include "plugin/EngineParamMapping.h"
 
 void defineParameters(fw::PluginBase& plugin)
 {
@@ -16,7 +17,7 @@ void defineParameters(fw::PluginBase& plugin)
             param.initPercentage(entry.name, entry.defaultValue, entry.min, entry.max);
             break;
         case ParamSpec::Kind::Bool:
-            param.initBool(entry.name, entry.defaultValue >= 0.5);
+            param.initBool(entry.name, entry.defaultValue >= kSwitchOnFrom);
             break;
         case ParamSpec::Kind::Enum:
             if (!entry.options[2].empty())

@@ -24,7 +24,6 @@
 namespace
 {
 constexpr double kConstructionSampleRate = 44100.0;
-constexpr double kSwitchThreshold = 0.5;
 
 // Flush-to-zero and denormals-are-zero for the constructing thread, one bit at a time,
 // every other bit of the control register kept.
@@ -95,7 +94,7 @@ void TarvelTolvesKJ8::applyParam(int index)
     case kAutoOutput:
     case kUpperGainLimit:
     case kLowerGainLimit:
-        if (param(kAutoOutput).value() >= kSwitchThreshold)
+        if (param(kAutoOutput).value() >= kSwitchOnFrom)
             updateAutoOutputGain();
         break;
     default:
@@ -162,7 +161,7 @@ void TarvelTolvesKJ8::sendOutputGainState()
         {"norm", clamp01(output.normalized())},
         {"min", output.minValue()},
         {"max", output.maxValue()},
-        {"disabled", param(kAutoOutput).value() >= kSwitchThreshold},
+        {"disabled", param(kAutoOutput).value() >= kSwitchOnFrom},
     };
     const std::string text = compact(document);
     SendArbitraryMsgFromDelegate(kMsgOutputGainState, static_cast<int>(text.size()), text.data());
