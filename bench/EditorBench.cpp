@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "framework/WebView.h"
-#include "framework/BriefLock.h"
+#include "framework/dsp/BriefLock.h"
+#include "framework/editor/WebView.h"
 #include "plugin/TarvelTolvesKJ8.h"
 
 namespace

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/TolvesEngine.h"
-#include "framework/Oversampler.h"
-#include "framework/ScopedFlushToZero.h"
+#include "framework/dsp/Oversampler.h"
+#include "framework/dsp/ScopedFlushToZero.h"
 
 namespace
 {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "engine/TolvesEngine.h"
-#include "framework/ScopedFlushToZero.h"
+#include "framework/dsp/ScopedFlushToZero.h"
 #include "plugin/EngineParamMapping.h"
-#include "plugin/ParamId.h"
 #include "plugin/TarvelTolvesKJ8.h"
+#include "presets/ParamId.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/PageJson.h"
+#include "framework/editor/PageJson.h"
 
 std::optional<ResizeRequest> ResizeRequest::parse(std::string_view text)
 {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/PageJson.h"
+#include "framework/editor/PageJson.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/Base64.h"
+#include "framework/os/Base64.h"
 
 namespace
 {

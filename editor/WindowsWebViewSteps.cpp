@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "framework/Utf16ToUtf8.h"
+#include "framework/os/Utf16ToUtf8.h"
 
 namespace
 {

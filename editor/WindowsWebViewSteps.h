@@ -3,11 +3,11 @@
 #include <memory>
 #include <optional>
 
-#include "framework/CoreWebView.h"
-#include "framework/WebViewBridge.h"
-#include "framework/WebViewController.h"
-#include "framework/WebViewEvents.h"
-#include "framework/WindowsSystem.h"
+#include "framework/editor/WebViewBridge.h"
+#include "framework/os/WindowsSystem.h"
+#include "framework/webview2/CoreWebView.h"
+#include "framework/webview2/WebViewController.h"
+#include "framework/webview2/WebViewEvents.h"
 
 // The editor's own steps of the Windows web view, one object per editor opening:
 // configuring the view once its controller exists, and receiving what the page posts.

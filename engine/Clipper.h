@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/Biquad.h"
+#include "framework/dsp/Biquad.h"
 
 // Single-sample clipper: input gain, one of five curves, optional +3 dB / -3 dB
 // high shelves around the curve, and meters of the input peak and of the

@@ -1,6 +1,6 @@
 #include "engine/TolvesEngine.h"
 
-#include "framework/BriefLock.h"
+#include "framework/dsp/BriefLock.h"
 
 #include <algorithm>
 #include <array>

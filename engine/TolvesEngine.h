@@ -7,8 +7,8 @@
 
 #include "engine/TolveDrive.h"
 #include "engine/TransientDetector.h"
-#include "framework/Biquad.h"
-#include "framework/Oversampler.h"
+#include "framework/dsp/Biquad.h"
+#include "framework/dsp/Oversampler.h"
 
 // Points in each oscilloscope ring: about five seconds at 2000 points per second.
 inline constexpr int kScopePoints = 10000;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/EnvelopeFollower.h"
-#include "framework/Biquad.h"
+#include "framework/dsp/Biquad.h"
 
 // Turns the side chain into a gain: a fast and a slow envelope follower, their
 // ratio raised to a signed exponent, held between two linear limits. The engine

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
-#include "framework/IdleTimer.h"
-#include "framework/PluginBase.h"
-#include "framework/PluginFactory.h"
+#include "framework/plugin/IdleTimer.h"
+#include "framework/plugin/PluginBase.h"
+#include "framework/plugin/PluginFactory.h"
 #include "host/AudioFile.h"
 #include "host/DemoLoop.h"
 #include "host/PageMessageReader.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "framework/PluginFactory.h"
+#include "framework/plugin/PluginFactory.h"
 
 namespace
 {

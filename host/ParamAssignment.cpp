@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "framework/PluginBase.h"
+#include "framework/plugin/PluginBase.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "framework/ByteChunk.h"
-#include "framework/PluginFactory.h"
+#include "framework/plugin/ByteChunk.h"
+#include "framework/plugin/PluginFactory.h"
 #include "host/AudioFile.h"
 #include "host/BinaryFile.h"
 #include "host/DemoLoop.h"

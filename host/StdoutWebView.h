@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "framework/WebView.h"
+#include "framework/editor/WebView.h"
 
 // The web view of `tolves-host editor`: every script the plug-in sends its page is
 // written to a stream as one line, flushed at once, so that a page driver on the other

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/TolvesEngine.h"
-#include "plugin/ParamId.h"
+#include "presets/ParamId.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "plugin/ParamTable.h"
 
-#include "framework/PluginBase.h"
+#include "framework/plugin/PluginBase.h"
 #include "plugin/EngineParamMapping.h"
 
 void defineParameters(fw::PluginBase& plugin)

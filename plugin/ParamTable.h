@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "plugin/ParamId.h"
+#include "presets/ParamId.h"
 
 namespace fw
 {

@@ -1,5 +1,5 @@
 // The framework's factory builds instances of this plug-in.
-#include "framework/PluginFactory.h"
+#include "framework/plugin/PluginFactory.h"
 #include "plugin/TarvelTolvesKJ8.h"
 
 std::unique_ptr<fw::PluginBase> fw::createPluginInstance(const fw::InstanceInfo& info)

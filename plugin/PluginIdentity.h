@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/PluginConfig.h"
+#include "framework/plugin/PluginConfig.h"
 
 // Who the plug-in is to hosts and to its editor. The codes must never change:
 // hosts and saved projects identify the plug-in by them.

@@ -12,8 +12,8 @@
 
 #include "editor/MessageTags.h"
 #include "editor/page/EditorPageLoader.h"
-#include "framework/AudioThreadScope.h"
-#include "framework/IniPath.h"
+#include "framework/os/IniPath.h"
+#include "framework/plugin/AudioThreadScope.h"
 #include "plugin/BoostMeter.h"
 #include "plugin/EngineParamMapping.h"
 #include "plugin/ParamTable.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/TolvesEngine.h"
-#include "framework/PluginBase.h"
+#include "framework/plugin/PluginBase.h"
 #include "plugin/ParamChangeQueue.h"
-#include "plugin/ParamId.h"
+#include "presets/ParamId.h"
 #include "presets/Preferences.h"
 #include "presets/Preset.h"
 #include "presets/PresetManager.h"

@@ -10,7 +10,7 @@
 #include "editor/ResizeRequest.h"
 #include "editor/ThemeRequest.h"
 #include "editor/WaveformDocument.h"
-#include "framework/Utf8.h"
+#include "framework/os/Utf8.h"
 #include "plugin/TarvelTolvesKJ8.h"
 #include "presets/ResetNames.h"
 

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/MessageTags.h"
-#include "framework/IniPath.h"
-#include "framework/Utf8.h"
+#include "framework/os/IniPath.h"
+#include "framework/os/Utf8.h"
 #include "plugin/PluginIdentity.h"
 #include "plugin/TarvelTolvesKJ8.h"
 #include "presets/FactoryPresets.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "plugin/ParamId.h"
+#include "presets/ParamId.h"
 
 // How a preset stores a parameter: a level in the parameter's own unit, a switch
 // as 0 or 1, a choice as the option's zero-based index.

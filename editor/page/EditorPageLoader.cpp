@@ -7,9 +7,9 @@
 #include <string>
 
 #include "editor/page/EditorPage.h"
-#include "framework/Base64.h"
-#include "framework/EditorDelegate.h"
-#include "framework/TempFileSystem.h"
+#include "framework/editor/EditorDelegate.h"
+#include "framework/os/Base64.h"
+#include "framework/os/TempFileSystem.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "framework/HalfBandDesign.h"
+#include "framework/dsp/HalfBandDesign.h"
 
 #include <algorithm>
 #include <cmath>

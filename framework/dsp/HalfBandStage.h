@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "framework/HalfBandDesign.h"
+#include "framework/dsp/HalfBandDesign.h"
 
 namespace fw
 {

@@ -1,4 +1,4 @@
-#include "framework/Oversampler.h"
+#include "framework/dsp/Oversampler.h"
 
 namespace fw
 {

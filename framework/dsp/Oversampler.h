@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "framework/HalfBandStage.h"
+#include "framework/dsp/HalfBandStage.h"
 
 namespace fw
 {

@@ -1,4 +1,4 @@
-#include "framework/EditorDelegate.h"
+#include "framework/editor/EditorDelegate.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/Base64.h"
-#include "framework/PageJson.h"
-#include "framework/PageScript.h"
-#include "framework/WebView.h"
+#include "framework/editor/PageJson.h"
+#include "framework/editor/PageScript.h"
+#include "framework/editor/WebView.h"
+#include "framework/os/Base64.h"
 
 namespace fw
 {

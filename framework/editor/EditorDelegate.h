@@ -7,9 +7,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "framework/KeyPress.h"
-#include "framework/WebViewBridge.h"
-#include "framework/WindowsSystem.h"
+#include "framework/editor/KeyPress.h"
+#include "framework/editor/WebViewBridge.h"
+#include "framework/os/WindowsSystem.h"
 
 namespace fw
 {

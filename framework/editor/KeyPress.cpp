@@ -1,4 +1,4 @@
-#include "framework/KeyPress.h"
+#include "framework/editor/KeyPress.h"
 
 namespace fw
 {

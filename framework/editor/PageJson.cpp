@@ -1,4 +1,4 @@
-#include "framework/PageJson.h"
+#include "framework/editor/PageJson.h"
 
 #include <cmath>
 #include <limits>

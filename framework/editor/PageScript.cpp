@@ -1,10 +1,10 @@
-#include "framework/PageScript.h"
+#include "framework/editor/PageScript.h"
 
 #include <array>
 #include <charconv>
 #include <string_view>
 
-#include "framework/Base64.h"
+#include "framework/os/Base64.h"
 
 namespace fw::pagescript
 {

@@ -1,4 +1,4 @@
-#include "framework/Base64.h"
+#include "framework/os/Base64.h"
 
 #include <array>
 

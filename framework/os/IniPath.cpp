@@ -1,4 +1,4 @@
-#include "framework/IniPath.h"
+#include "framework/os/IniPath.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "framework/TempFileSystem.h"
+#include "framework/os/TempFileSystem.h"
 
 #include <sys/stat.h>
 

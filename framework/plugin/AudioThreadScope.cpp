@@ -1,4 +1,4 @@
-#include "framework/AudioThreadScope.h"
+#include "framework/plugin/AudioThreadScope.h"
 
 namespace fw
 {

@@ -1,4 +1,4 @@
-#include "framework/ByteChunk.h"
+#include "framework/plugin/ByteChunk.h"
 
 #include <array>
 #include <cstring>

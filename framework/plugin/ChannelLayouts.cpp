@@ -1,4 +1,4 @@
-#include "framework/ChannelLayouts.h"
+#include "framework/plugin/ChannelLayouts.h"
 
 #include <algorithm>
 #include <charconv>

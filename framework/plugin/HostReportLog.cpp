@@ -1,4 +1,4 @@
-#include "framework/HostReportLog.h"
+#include "framework/plugin/HostReportLog.h"
 
 namespace fw
 {

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "framework/PluginBase.h"
+#include "framework/plugin/PluginBase.h"
 
 namespace fw
 {

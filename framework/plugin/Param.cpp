@@ -1,4 +1,4 @@
-#include "framework/Param.h"
+#include "framework/plugin/Param.h"
 
 #include <algorithm>
 #include <array>

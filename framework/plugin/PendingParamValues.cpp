@@ -1,4 +1,4 @@
-#include "framework/PendingParamValues.h"
+#include "framework/plugin/PendingParamValues.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "framework/PluginBase.h"
+#include "framework/plugin/PluginBase.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
-#include "framework/AudioThreadScope.h"
-#include "framework/ScopedFlushToZero.h"
+#include "framework/dsp/ScopedFlushToZero.h"
+#include "framework/plugin/AudioThreadScope.h"
 
 namespace fw
 {

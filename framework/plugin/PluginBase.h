@@ -5,17 +5,17 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/ByteChunk.h"
-#include "framework/ChannelLayouts.h"
-#include "framework/EditorDelegate.h"
-#include "framework/EditorHostLog.h"
-#include "framework/HostReportLog.h"
-#include "framework/InstanceInfo.h"
-#include "framework/Param.h"
-#include "framework/ParamSource.h"
-#include "framework/PendingParamValues.h"
-#include "framework/PluginConfig.h"
-#include "framework/PresetSlot.h"
+#include "framework/editor/EditorDelegate.h"
+#include "framework/editor/EditorHostLog.h"
+#include "framework/plugin/ByteChunk.h"
+#include "framework/plugin/ChannelLayouts.h"
+#include "framework/plugin/HostReportLog.h"
+#include "framework/plugin/InstanceInfo.h"
+#include "framework/plugin/Param.h"
+#include "framework/plugin/ParamSource.h"
+#include "framework/plugin/PendingParamValues.h"
+#include "framework/plugin/PluginConfig.h"
+#include "framework/plugin/PresetSlot.h"
 
 namespace fw
 {

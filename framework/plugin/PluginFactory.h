@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "framework/InstanceInfo.h"
-#include "framework/PluginBase.h"
+#include "framework/plugin/InstanceInfo.h"
+#include "framework/plugin/PluginBase.h"
 
 namespace fw
 {

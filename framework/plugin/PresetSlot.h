@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framework/ByteChunk.h"
+#include "framework/plugin/ByteChunk.h"
 
 namespace fw
 {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "framework/WebViewEvents.h"
-#include "framework/WebViewSettings.h"
+#include "framework/webview2/WebViewEvents.h"
+#include "framework/webview2/WebViewSettings.h"
 
 namespace fw
 {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "framework/CoreWebView.h"
-#include "framework/WebViewEvents.h"
+#include "framework/webview2/CoreWebView.h"
+#include "framework/webview2/WebViewEvents.h"
 
 namespace fw
 {

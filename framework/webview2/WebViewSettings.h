@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/WebViewEvents.h"
+#include "framework/webview2/WebViewEvents.h"
 
 namespace fw
 {

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "editor/page/EditorPage.h"
-#include "framework/EditorDelegate.h"
-#include "framework/RecordingWebView.h"
-#include "framework/TempFileSystem.h"
+#include "framework/editor/EditorDelegate.h"
+#include "framework/os/TempFileSystem.h"
+#include "support/RecordingWebView.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/FakeCoreWebView.h"
-#include "framework/FakeWebViewController.h"
-#include "framework/FakeWindowsSystem.h"
+#include "support/FakeCoreWebView.h"
+#include "support/FakeWebViewController.h"
+#include "support/FakeWindowsSystem.h"
 
 namespace
 {

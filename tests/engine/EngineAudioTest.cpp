@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/Oversampler.h"
-#include "framework/ScopedFlushToZero.h"
+#include "framework/dsp/Oversampler.h"
+#include "framework/dsp/ScopedFlushToZero.h"
 #include "support/AllocationCounter.h"
 #include "support/Signals.h"
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "framework/Biquad.h"
+#include "framework/dsp/Biquad.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "framework/Biquad.h"
+#include "framework/dsp/Biquad.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "framework/EditorDelegate.h"
+#include "framework/editor/EditorDelegate.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "framework/PageScript.h"
-#include "framework/RecordingWebView.h"
+#include "framework/editor/PageScript.h"
+#include "support/RecordingWebView.h"
 
 namespace
 {

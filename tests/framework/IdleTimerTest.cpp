@@ -1,4 +1,4 @@
-#include "framework/IdleTimer.h"
+#include "framework/plugin/IdleTimer.h"
 
 #include <gtest/gtest.h>
 

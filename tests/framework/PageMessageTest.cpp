@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "TestPlugin.h"
-#include "framework/FakeWindowsSystem.h"
-#include "framework/RecordingWebView.h"
+#include "support/FakeWindowsSystem.h"
 #include "support/PageMessages.h"
 #include "support/PageScripts.h"
+#include "support/RecordingWebView.h"
 
 using pagemessages::samfui;
 using testplugin::TestPlugin;

@@ -1,4 +1,4 @@
-#include "framework/PageScript.h"
+#include "framework/editor/PageScript.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/Param.h"
+#include "framework/plugin/Param.h"
 
 namespace
 {

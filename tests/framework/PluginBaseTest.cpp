@@ -1,4 +1,4 @@
-#include "framework/PluginBase.h"
+#include "framework/plugin/PluginBase.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "TestPlugin.h"
-#include "framework/AudioThreadScope.h"
-#include "framework/RecordingWebView.h"
+#include "framework/plugin/AudioThreadScope.h"
 #include "support/AllocationCounter.h"
+#include "support/RecordingWebView.h"
 
 using fw::PluginFormat;
 using testplugin::TestPlugin;

@@ -1,4 +1,4 @@
-#include "framework/PluginFactory.h"
+#include "framework/plugin/PluginFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/ScopedFlushToZero.h"
+#include "framework/dsp/ScopedFlushToZero.h"
 
 #include <gtest/gtest.h>
 

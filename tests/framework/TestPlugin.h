@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/AudioThreadScope.h"
-#include "framework/PluginBase.h"
+#include "framework/plugin/AudioThreadScope.h"
+#include "framework/plugin/PluginBase.h"
 
 namespace testplugin
 {

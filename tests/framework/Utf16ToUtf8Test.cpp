@@ -1,4 +1,4 @@
-#include "framework/Utf16ToUtf8.h"
+#include "framework/os/Utf16ToUtf8.h"
 
 #include <gtest/gtest.h>
 

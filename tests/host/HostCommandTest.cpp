@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "framework/PluginFactory.h"
+#include "framework/plugin/PluginFactory.h"
 #include "host/AudioFile.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "framework/RecordingWebView.h"
 #include "plugin/TarvelTolvesKJ8.h"
+#include "support/RecordingWebView.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 

@@ -7,9 +7,9 @@
 
 #include "editor/MessageTags.h"
 #include "editor/WindowsWebViewSteps.h"
-#include "framework/FakeCoreWebView.h"
-#include "framework/FakeWebViewController.h"
-#include "framework/FakeWindowsSystem.h"
+#include "support/FakeCoreWebView.h"
+#include "support/FakeWebViewController.h"
+#include "support/FakeWindowsSystem.h"
 #include "support/PageScripts.h"
 
 namespace

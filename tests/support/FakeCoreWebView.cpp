@@ -1,4 +1,4 @@
-#include "framework/FakeCoreWebView.h"
+#include "support/FakeCoreWebView.h"
 
 #include <utility>
 

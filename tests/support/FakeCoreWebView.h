@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/CoreWebView.h"
-#include "framework/FakeWebViewSettings.h"
+#include "framework/webview2/CoreWebView.h"
+#include "support/FakeWebViewSettings.h"
 
 namespace fw
 {

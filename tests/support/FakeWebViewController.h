@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "framework/WebViewController.h"
+#include "framework/webview2/WebViewController.h"
 
 namespace fw
 {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "framework/WebViewSettings.h"
+#include "framework/webview2/WebViewSettings.h"
 
 namespace fw
 {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/WindowsSystem.h"
+#include "framework/os/WindowsSystem.h"
 
 namespace fw
 {

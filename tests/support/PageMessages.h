@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/Base64.h"
+#include "framework/os/Base64.h"
 
 // The messages the editor page posts, as the web view delivers them, for tests.
 namespace pagemessages

@@ -1,4 +1,4 @@
-#include "framework/RecordingWebView.h"
+#include "support/RecordingWebView.h"
 
 namespace fw
 {

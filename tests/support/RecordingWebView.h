@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/WebView.h"
+#include "framework/editor/WebView.h"
 
 namespace fw
 {
