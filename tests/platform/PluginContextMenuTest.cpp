@@ -15,7 +15,7 @@
 #include "framework/vst3/Vst3Controller.h"
 #include "plugin/PluginFixture.h"
 #include "support/FakeComponentHandler.h"
-#include "support/PageMessages.h"
+#include "framework/os/Base64.h"
 #include "support/RecordingWebView.h"
 
 namespace
@@ -97,7 +97,12 @@ TEST_F(PluginContextMenuTest, ALaterEditorViewReplacesTheOneTheMenuOpensIn)
 TEST_F(PluginContextMenuTest, APageForgedHostMessageChangesNothing)
 {
     auto plugin = open(fw::PluginFormat::Vst3, fw::Platform::Windows);
-    const std::string forgery = pagemessages::samfui(kMsgVST3Host, hostBytes(&forged, &forged), 0);
+    // Without its fill characters the base64 text decodes to exactly the 16 bytes.
+    std::string data = fw::base64Encode(hostBytes(&forged, &forged));
+    ASSERT_EQ(data.substr(22), "==");
+    data.resize(22);
+    const std::string forgery =
+        nlohmann::json{{"msg", "SAMFUI"}, {"msgTag", kMsgVST3Host}, {"ctrlTag", 0}, {"data", data}}.dump();
 
     // Before any view: the forgery must not give the click something to call.
     plugin->OnPageMessage(forgery);
