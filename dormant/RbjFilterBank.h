@@ -77,6 +77,13 @@ private:
     // at a rate too low for one).
     void rebuildLocked();
     std::optional<Design> currentDesignLocked() const;
+    // A setting that shapes the design: stored and redesigned when `changes` says so.
+    template <class T>
+    void redesignWith(T& field, T value, bool (*changes)(T stored, T value) noexcept);
+    template <class T>
+    T read(const T& field) const;
+    template <class T>
+    void write(T& field, T value);
 
     mutable std::mutex mMutex;
     // Everything below is guarded by mMutex.

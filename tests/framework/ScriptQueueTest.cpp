@@ -116,13 +116,23 @@ TEST(ScriptQueue, AfterTheFirstReadyPageAReopenedEditorQueuesNothing)
     EXPECT_EQ(delegate.pendingScriptCount(), 0u);
 }
 
-TEST(ScriptQueue, AViewThatAnswersAtOnceDoesNotDeadlockOrReorder)
+// Two scripts held for the page of a view that answers while it evaluates.
+class HeldScripts : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        delegate.attachWebView(view);
+        delegate.sendMidiMsgToPage(1, 1, 1);
+        delegate.sendMidiMsgToPage(1, 1, 2);
+    }
+
     MacDelegate delegate;
     AnsweringView view;
-    delegate.attachWebView(view);
-    delegate.sendMidiMsgToPage(1, 1, 1);
-    delegate.sendMidiMsgToPage(1, 1, 2);
+};
+
+TEST_F(HeldScripts, AViewThatAnswersAtOnceDoesNotDeadlockOrReorder)
+{
     // The page answers the first held script with a script of the plug-in's and a second
     // "JSREADY", both while the flush is still sending.
     bool answered = false;
@@ -144,13 +154,8 @@ TEST(ScriptQueue, AViewThatAnswersAtOnceDoesNotDeadlockOrReorder)
     EXPECT_EQ(view.scripts().back(), script(4)) << "after the flush scripts go at once again";
 }
 
-TEST(ScriptQueue, ASenderOnAnotherThreadDuringTheFlushNeitherBlocksNorOvertakes)
+TEST_F(HeldScripts, ASenderOnAnotherThreadDuringTheFlushNeitherBlocksNorOvertakes)
 {
-    MacDelegate delegate;
-    AnsweringView view;
-    delegate.attachWebView(view);
-    delegate.sendMidiMsgToPage(1, 1, 1);
-    delegate.sendMidiMsgToPage(1, 1, 2);
     view.answer = [&](const std::string& text) {
         if (text == script(1))
             std::thread([&] { delegate.sendMidiMsgToPage(1, 1, 3); }).join();
@@ -161,12 +166,8 @@ TEST(ScriptQueue, ASenderOnAnotherThreadDuringTheFlushNeitherBlocksNorOvertakes)
     EXPECT_EQ(view.scripts(), (std::vector<std::string>{kEmptyParams, script(1), script(2), script(3), opened(1)}));
 }
 
-TEST(ScriptQueue, AFlushThatFailsDoesNotHoldLaterScriptsBack)
+TEST_F(HeldScripts, AFlushThatFailsDoesNotHoldLaterScriptsBack)
 {
-    MacDelegate delegate;
-    AnsweringView view;
-    delegate.attachWebView(view);
-    delegate.sendMidiMsgToPage(1, 1, 1);
     view.answer = [](const std::string& text) {
         if (text == script(1))
             throw std::runtime_error("view failed");
@@ -174,6 +175,6 @@ TEST(ScriptQueue, AFlushThatFailsDoesNotHoldLaterScriptsBack)
     delegate.OnPageMessage(kJsReady); // the failure ends this message only
 
     view.answer = nullptr;
-    delegate.sendMidiMsgToPage(1, 1, 2);
-    EXPECT_EQ(view.scripts().back(), script(2));
+    delegate.sendMidiMsgToPage(1, 1, 5);
+    EXPECT_EQ(view.scripts().back(), script(5));
 }
