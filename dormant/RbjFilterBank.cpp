@@ -80,127 +80,55 @@ std::optional<RbjFilterBank::Design> RbjFilterBank::currentDesignLocked() const
 
 namespace
 {
-bool differs(double stored, double value) noexcept
+bool differsEnough(double stored, double value) noexcept
 {
     return std::isfinite(value) && std::abs(value - stored) > RbjFilterBank::kRedesignThreshold;
 }
+bool differs(int stored, int value) noexcept { return value != stored; }
 } // namespace
 
-void RbjFilterBank::setType(int type)
+template <class T>
+void RbjFilterBank::redesignWith(T& field, T value, bool (*changes)(T, T) noexcept)
 {
     const std::lock_guard lock(mMutex);
-    if (type == mType)
+    if (!changes(field, value))
         return;
-    mType = type;
+    field = value;
     mDirty = true;
     rebuildLocked();
 }
 
-void RbjFilterBank::setSampleRate(int sampleRate)
+template <class T>
+T RbjFilterBank::read(const T& field) const
 {
     const std::lock_guard lock(mMutex);
-    if (sampleRate == mSampleRate)
-        return;
-    mSampleRate = sampleRate;
-    mDirty = true;
-    rebuildLocked();
+    return field;
 }
 
-void RbjFilterBank::setFrequency(int hz)
+template <class T>
+void RbjFilterBank::write(T& field, T value)
 {
     const std::lock_guard lock(mMutex);
-    if (hz == mFrequency)
-        return;
-    mFrequency = hz;
-    mDirty = true;
-    rebuildLocked();
+    field = value;
 }
 
-void RbjFilterBank::setGain(double gainDb)
-{
-    const std::lock_guard lock(mMutex);
-    if (!differs(mGainDb, gainDb))
-        return;
-    mGainDb = gainDb;
-    mDirty = true;
-    rebuildLocked();
-}
+void RbjFilterBank::setType(int type) { redesignWith(mType, type, differs); }
+void RbjFilterBank::setSampleRate(int sampleRate) { redesignWith(mSampleRate, sampleRate, differs); }
+void RbjFilterBank::setFrequency(int hz) { redesignWith(mFrequency, hz, differs); }
+void RbjFilterBank::setGain(double gainDb) { redesignWith(mGainDb, gainDb, differsEnough); }
+void RbjFilterBank::setQ(double q) { redesignWith(mQ, q, differsEnough); }
+int RbjFilterBank::getType() const { return read(mType); }
+int RbjFilterBank::getFrequency() const { return read(mFrequency); }
+double RbjFilterBank::getGain() const { return read(mGainDb); }
+double RbjFilterBank::getQ() const { return read(mQ); }
 
-void RbjFilterBank::setQ(double q)
-{
-    const std::lock_guard lock(mMutex);
-    if (!differs(mQ, q))
-        return;
-    mQ = q;
-    mDirty = true;
-    rebuildLocked();
-}
-
-int RbjFilterBank::getType() const
-{
-    const std::lock_guard lock(mMutex);
-    return mType;
-}
-
-int RbjFilterBank::getFrequency() const
-{
-    const std::lock_guard lock(mMutex);
-    return mFrequency;
-}
-
-double RbjFilterBank::getGain() const
-{
-    const std::lock_guard lock(mMutex);
-    return mGainDb;
-}
-
-double RbjFilterBank::getQ() const
-{
-    const std::lock_guard lock(mMutex);
-    return mQ;
-}
-
-void RbjFilterBank::setEnabled(bool enabled)
-{
-    const std::lock_guard lock(mMutex);
-    mEnabled = enabled;
-}
-
-bool RbjFilterBank::isEnabled() const
-{
-    const std::lock_guard lock(mMutex);
-    return mEnabled;
-}
-
-void RbjFilterBank::setBypassed(bool bypassed)
-{
-    const std::lock_guard lock(mMutex);
-    mBypassed = bypassed;
-}
-
-bool RbjFilterBank::isBypassed() const
-{
-    const std::lock_guard lock(mMutex);
-    return mBypassed;
-}
-
-void RbjFilterBank::setChannels(int n)
-{
-    const std::lock_guard lock(mMutex);
-    mChannels = std::min(n, kMaxChannels);
-}
-
-int RbjFilterBank::getChannels() const
-{
-    const std::lock_guard lock(mMutex);
-    return mChannels;
-}
-
-void RbjFilterBank::markDirty()
-{
-    const std::lock_guard lock(mMutex);
-    mDirty = true;
-}
+void RbjFilterBank::setEnabled(bool enabled) { write(mEnabled, enabled); }
+bool RbjFilterBank::isEnabled() const { return read(mEnabled); }
+void RbjFilterBank::setBypassed(bool bypassed) { write(mBypassed, bypassed); }
+bool RbjFilterBank::isBypassed() const { return read(mBypassed); }
+void RbjFilterBank::setChannels(int n) { write(mChannels, std::min(n, kMaxChannels)); }
+int RbjFilterBank::getChannels() const { return read(mChannels); }
+void RbjFilterBank::markDirty() { write(mDirty, true); }
 
 // ---- Processing --------------------------------------------------------------------------------
 
