@@ -77,7 +77,7 @@ function assertSelfContained(html, htmlFile) {
     }
   }
   const imported = kImport.exec(markup);
-  if (imported) throw new PageBuildError(`${htmlFile}: "${imported[0]}" cannot be inlined`);
+  if (imported) throw new PageBuildError(`${htmlFile}: ${imported[0]} cannot be inlined`);
 }
 
 // The self-contained document for the page at htmlFile, as UTF-8 bytes.
