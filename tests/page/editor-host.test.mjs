@@ -4,16 +4,13 @@ import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, afterEach, before, beforeEach, test } from 'node:test';
 import { kPluginParams, pluginParam, storedNormalized } from './fixtures/plugin-params.mjs';
 import { launchBrowser } from './harness/browser.mjs';
-import { connectHost } from './harness/hostRelay.mjs';
+import { connectEditorHost } from './harness/editorHost.mjs';
 import { editorPage } from './harness/pages.mjs';
 import { spvfd } from './harness/protocol.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const kHost = process.env.TOLVES_HOST ?? path.resolve(here, '../../build/release/host/tolves-host');
 const kTolerance = 1e-6;
 const kTimeoutMs = 10000;
 const kFadeMs = 600;
@@ -51,11 +48,7 @@ beforeEach(async () => {
   const params = Object.fromEntries(Object.values(kPresetValues));
   writeFileSync(path.join(settings, 'Presets', `${kPresetName}.json`), JSON.stringify({ name: kPresetName, params }));
   writeFileSync(path.join(settings, 'preferences.json'), JSON.stringify({ dark: 0, defaultPreset: kPresetName }));
-  connection = await connectHost(browser, editorPage().file, {
-    command: kHost,
-    args: ['editor', '--no-audio'],
-    env: { ...process.env, TOLVES_SETTINGS_DIR: settings },
-  });
+  connection = await connectEditorHost(browser, editorPage().file, settings);
 });
 afterEach(async () => {
   assert.deepEqual(connection.errors, []);
