@@ -365,13 +365,25 @@ void eqBand::reset() noexcept
 
 void eqBand::followEnvelopes(double** buffers, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < mChannels; ++c)
+    // Copies in registers; with two channels their independent chains interleave.
+    std::array<EnvelopeFollower, kMaxChannels> e = mFollower;
+    std::array<double, kMaxChannels> peak = mEnvelopePeak;
+    if (mChannels == 2)
+        for (int i = 0; i < n; ++i)
         {
-            EnvelopeFollower& e = mFollower[c];
-            e.follow(std::fabs(buffers[c][i]));
-            mEnvelopePeak[c] = std::max(mEnvelopePeak[c], e.value);
+            e[0].follow(std::fabs(buffers[0][i]));
+            e[1].follow(std::fabs(buffers[1][i]));
+            peak[0] = std::max(peak[0], e[0].value);
+            peak[1] = std::max(peak[1], e[1].value);
         }
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            e[0].follow(std::fabs(buffers[0][i]));
+            peak[0] = std::max(peak[0], e[0].value);
+        }
+    mFollower = e;
+    mEnvelopePeak = peak;
 }
 
 void eqBand::saturate(double** buffers, int n) const noexcept

@@ -67,6 +67,8 @@ void SmoothedFilter::setParam(FilterParam p, double value) noexcept
         return;
     if (p == FilterParam::Order)
         value = std::clamp(std::round(value), 1.0, static_cast<double>(kButterworthMaxOrder));
+    if (value == mTarget[indexOf(p)])
+        return; // already there, or on the way
     FilterParams target = mTarget;
     target[indexOf(p)] = value;
     const CascadeDesign d = designFor(target);
@@ -98,7 +100,8 @@ void SmoothedFilter::use(const CascadeDesign& d) noexcept
     // Sections that come into use start from silence.
     for (int s = mRunning.count; s < d.count; ++s)
         mState[s] = {};
-    mRunning = d;
+    std::copy_n(d.sections.begin(), d.count, mRunning.sections.begin());
+    mRunning.count = d.count;
 }
 
 void SmoothedFilter::endGlide() noexcept
