@@ -204,9 +204,11 @@ double eqBand::getQ() const noexcept { return hasQControl(kTypes[mType].main) ? 
 
 double eqBand::topFrequency() const noexcept { return std::min(mSampleRate / 2 - 1, kMaxFrequency); }
 
-double eqBand::modulation(int channel) const noexcept
+double eqBand::dynamicShift(double value, int channel) const noexcept
 {
-    return mRandomOffset[channel] + kEnvelopeWeight * mEnvelopePeak[channel];
+    if (!mDynamic)
+        return 0.0;
+    return value / kPercent * (mRandomOffset[channel] + kEnvelopeWeight * mEnvelopePeak[channel]);
 }
 
 bool eqBand::isButterworthType() const noexcept { return fw::isButterworth(kTypes[mType].main); }
@@ -229,10 +231,7 @@ void eqBand::applyFrequency() noexcept
 
     for (int c = 0; c < kMaxChannels; ++c)
     {
-        double f = f0;
-        if (mDynamic)
-            f = f0 + mFrequency / kPercent * modulation(c);
-        f = std::min(std::max(kMinFrequency, f), topFrequency());
+        const double f = std::min(std::max(kMinFrequency, f0 + dynamicShift(mFrequency, c)), topFrequency());
         ChannelFilters& ch = mFilters[c];
         ch.main[mType].setParam(FilterParam::Frequency, f);
         if (mListen && mType == kTiltType)
@@ -283,12 +282,8 @@ void eqBand::applyQ() noexcept
     std::lock_guard apply(bandMutex());
     for (int c = 0; c < kMaxChannels; ++c)
     {
-        double v = mQ;
-        if (mDynamic)
-            v = mQ + mQ / kPercent * modulation(c);
-        if (mType == kTiltType)
-            v = kTiltQ;
-        v = std::clamp(v, kMinQ, kMaxQ); // a NaN stays NaN, and the designs ignore it
+        const double q = mType == kTiltType ? kTiltQ : mQ + dynamicShift(mQ, c);
+        const double v = std::clamp(q, kMinQ, kMaxQ); // a NaN stays NaN, and the designs ignore it
         ChannelFilters& ch = mFilters[c];
         setQOf(ch.main[mType], v);
         setQOf(ch.listen[mType], v);
@@ -307,9 +302,7 @@ void eqBand::applyGain() noexcept
     std::lock_guard apply(bandMutex());
     for (int c = 0; c < kMaxChannels; ++c)
     {
-        double g = mGainDb;
-        if (mDynamic)
-            g = mGainDb + mGainDb / kPercent * modulation(c);
+        double g = mGainDb + dynamicShift(mGainDb, c);
         if (mType == kTiltType)
             g *= 2.0;
         mFilters[c].main[mType].setParam(FilterParam::Gain, g);

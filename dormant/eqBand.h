@@ -100,7 +100,9 @@ private:
     void setQOf(fw::SmoothedFilter& f, double v) noexcept;
     double limitBellBandwidth(double octaves) const noexcept;
     double topFrequency() const noexcept;
-    double modulation(int channel) const noexcept;
+    // In dynamic mode: value percent of the channel's random offset plus three
+    // times its envelope peak; 0 otherwise.
+    double dynamicShift(double value, int channel) const noexcept;
     bool isButterworthType() const noexcept;
     fw::SmoothedFilter& filterFor(int channel) noexcept;
     double tiltScale(int channel) const noexcept;

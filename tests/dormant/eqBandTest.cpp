@@ -260,47 +260,41 @@ TEST(eqBand, MidAndSideModesFilterOnlyTheirPart)
     mono->setChannels(1);
     StereoBuffer reference(mixed, mixed);
     reference.run(*mono, 512);
-
-    auto midOnly = bandOf(4, 1000, 1.0, 12.0);
-    midOnly->setStereoMode(1);
-    StereoBuffer same(mixed, mixed);
-    same.run(*midOnly, 512);
-    for (std::size_t i = 0; i < mixed.size(); ++i)
-    {
-        ASSERT_NEAR(same.left[i], reference.left[i], 1e-12) << i;
-        ASSERT_EQ(same.right[i], same.left[i]) << i;
-    }
     EXPECT_EQ(reference.right, mixed); // one channel: the second is not touched
-
-    // Side only on identical channels: the side is silent and the mid passes.
-    auto sideOnly = bandOf(4, 1000, 1.0, 12.0);
-    sideOnly->setStereoMode(2);
-    StereoBuffer unchanged(mixed, mixed);
-    unchanged.run(*sideOnly, 512);
-    EXPECT_EQ(unchanged.left, mixed);
-    EXPECT_EQ(unchanged.right, mixed);
-
-    // Side only on opposite channels: the side is filtered, and decoded back.
-    std::vector<double> inverted(mixed.size());
-    for (std::size_t i = 0; i < mixed.size(); ++i)
-        inverted[i] = -mixed[i];
-    auto sideOnly2 = bandOf(4, 1000, 1.0, 12.0);
-    sideOnly2->setStereoMode(2);
-    StereoBuffer opposite(mixed, inverted);
-    opposite.run(*sideOnly2, 512);
+    const std::vector<double>& filtered = reference.left;
+    std::vector<double> inverted(mixed.size()), filteredInverted(mixed.size());
     for (std::size_t i = 0; i < mixed.size(); ++i)
     {
-        ASSERT_NEAR(opposite.left[i], reference.left[i], 1e-12) << i;
-        ASSERT_NEAR(opposite.right[i], -reference.left[i], 1e-12) << i;
+        inverted[i] = -mixed[i];
+        filteredInverted[i] = -filtered[i];
     }
 
-    // Mid only on opposite channels: the mid is silent and the side passes.
-    auto midOnly2 = bandOf(4, 1000, 1.0, 12.0);
-    midOnly2->setStereoMode(1);
-    StereoBuffer sideOnlySignal(mixed, inverted);
-    sideOnlySignal.run(*midOnly2, 512);
-    EXPECT_EQ(sideOnlySignal.left, mixed);
-    EXPECT_EQ(sideOnlySignal.right, inverted);
+    // Identical channels are all mid, opposite ones all side.
+    const struct
+    {
+        int mode;
+        const std::vector<double>& left;
+        const std::vector<double>& right;
+        const std::vector<double>& expectedLeft;
+        const std::vector<double>& expectedRight;
+    } cases[] = {
+        {1, mixed, mixed, filtered, filtered},
+        {2, mixed, mixed, mixed, mixed},
+        {2, mixed, inverted, filtered, filteredInverted},
+        {1, mixed, inverted, mixed, inverted},
+    };
+    for (const auto& c : cases)
+    {
+        auto band = bandOf(4, 1000, 1.0, 12.0);
+        band->setStereoMode(c.mode);
+        StereoBuffer x(c.left, c.right);
+        x.run(*band, 512);
+        for (std::size_t i = 0; i < mixed.size(); ++i)
+        {
+            ASSERT_NEAR(x.left[i], c.expectedLeft[i], 1e-12) << "mode " << c.mode << " sample " << i;
+            ASSERT_NEAR(x.right[i], c.expectedRight[i], 1e-12) << "mode " << c.mode << " sample " << i;
+        }
+    }
 
     // Listening to the mid or the side alone: that part through the listen design
     // (the band-pass) on both channels.
