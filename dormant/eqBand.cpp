@@ -107,11 +107,16 @@ void eqBand::buildFilters()
         }
         mRandomOffset[c] = std::rand() / (RAND_MAX / kRandomOffsetMax);
     }
-    mOrder = kStartOrder;
+    giveOrder(kStartOrder);
+    mFrequencyDirty = mQDirty = mGainDirty = true;
+}
+
+void eqBand::giveOrder(int order) noexcept
+{
+    mOrder = order;
     for (ChannelFilters& ch : mFilters)
         for (fw::SmoothedFilter& f : ch.main)
-            f.setParam(FilterParam::Order, mOrder);
-    mFrequencyDirty = mQDirty = mGainDirty = true;
+            f.setParam(FilterParam::Order, order);
 }
 
 void eqBand::setSampleRate(int sr)
@@ -121,9 +126,6 @@ void eqBand::setSampleRate(int sr)
         std::lock_guard apply(bandMutex());
         mSampleRate = sr > 0 ? sr : kDefaultRate;
         buildFilters();
-        for (ChannelFilters& ch : mFilters)
-            for (fw::SmoothedFilter& f : ch.main)
-                f.setParam(FilterParam::Order, mOrder);
         // A negative rate would make the followers' coefficients grow without bound.
         for (EnvelopeFollower& e : mFollower)
             e.rate = std::max(sr, 0);
@@ -151,7 +153,7 @@ void eqBand::setFrequency(int hz) noexcept
 
 void eqBand::setQ(double q) noexcept
 {
-    if (q == mQ && !std::isnan(q))
+    if (q == mQ) // never for a NaN, which is stored and then refused by the designs
         return;
     mQ = q;
     mQDirty = true;
@@ -168,12 +170,9 @@ void eqBand::setGain(double dB) noexcept
 
 void eqBand::setOrder(int order) noexcept
 {
-    mOrder = order;
     {
         std::lock_guard apply(bandMutex());
-        for (ChannelFilters& ch : mFilters)
-            for (fw::SmoothedFilter& f : ch.main)
-                f.setParam(FilterParam::Order, order);
+        giveOrder(order);
     }
     mFrequencyDirty = mQDirty = mGainDirty = true;
 }

@@ -92,6 +92,8 @@ private:
     };
 
     void buildFilters();
+    // The order to every main design that has one.
+    void giveOrder(int order) noexcept;
     void applyFrequency() noexcept;
     void applyQ() noexcept;
     void applyGain() noexcept;
