@@ -22,7 +22,7 @@ public:
     // one-pole time constant, 2 uses the one-pole coefficients but ramps linearly.
     static constexpr int kTimingCovering = 0;
     static constexpr int kTimingOnePole = 1;
-    static constexpr int kTimingLinear = 2;
+    static constexpr int kTimingLinear = EnvelopeFollower::kLinearCurve;
 
     // Recomputes both followers for the current timing mode; a mode outside
     // 0 .. 2 leaves them as they are.
@@ -45,8 +45,8 @@ public:
         double a = std::fabs(x);
         if (a < kSilenceFloor)
             a = 0.0;
-        follow(fast, a);
-        follow(slow, a);
+        fast.follow(a);
+        slow.follow(a);
         const double f = audible(fast.value);
         const double s = audible(slow.value);
         if (f == 0.0)
@@ -79,29 +79,6 @@ public:
 
 private:
     static double audible(double v) noexcept { return std::fabs(v) < kSilenceFloor ? 0.0 : v; }
-
-    static void follow(EnvelopeFollower& e, double a) noexcept
-    {
-        if (e.curve == kTimingLinear && e.attackStep > 0.0 && e.releaseStep > 0.0)
-        {
-            // A ramp stops at its target rather than overshoot it.
-            if (a > e.value)
-            {
-                e.value += e.attackStep;
-                if (e.value > a)
-                    e.value = a;
-            }
-            else
-            {
-                e.value -= e.releaseStep;
-                if (e.value < a)
-                    e.value = a;
-            }
-            return;
-        }
-        const double g = a > e.value ? e.attackCoeff : e.releaseCoeff;
-        e.value = (1.0 - g) * a + g * e.value;
-    }
 
     static void time(EnvelopeFollower& e, double attackMs, double releaseMs, int mode) noexcept;
 };
