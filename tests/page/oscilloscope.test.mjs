@@ -212,7 +212,8 @@ describe('snapshots', () => {
         // The scroll restarts at the seed: the next frame moves it only by the time since.
         await session.frames(1);
         now = await state();
-        assert.deepEqual(now.in.columns, f32(scrolled(fresh.in, Math.floor((now.lastFrame - now.lastPush) / kMsPerColumn))));
+        const steps = Math.floor((now.lastFrame - now.lastPush) / kMsPerColumn);
+        assert.deepEqual(now.in.columns, f32(scrolled(fresh.in, steps)));
       } else {
         assert.notDeepEqual(now.in.columns, f32(fresh.in));
         assert.equal(now.in.queue.length, pauseMs / kMsPerColumn);
@@ -263,7 +264,8 @@ describe('snapshots', () => {
   for (const [peak, zoom, factor] of scaleCases) {
     test(`automatic scaling of a peak of ${peak} with zoom ${zoom}`, async () => {
       await openScope();
-      const data = Buffer.from(new Float32Array([peak / 2, 0.25, -peak, -0.25, peak / 4, 0.5]).buffer).toString('base64');
+      const floats = new Float32Array([peak / 2, 0.25, -peak, -0.25, peak / 4, 0.5]);
+      const data = Buffer.from(floats.buffer).toString('base64');
       const samples = await session.page.evaluate(([d, z]) => {
         const scope = new MultiOscilloscope({ W: 3 });
         scope.addTrace('a');
@@ -354,7 +356,8 @@ describe('drawing', () => {
       window.scope.draw();
       return texts;
     });
-    assert.deepEqual(labels, ['12.0', '7.2', '2.4', '-2.4', '-7.2', '-12.0', '-5.00s', '-3.75s', '-2.50s', '-1.25s', 'now']);
+    assert.deepEqual(labels,
+      ['12.0', '7.2', '2.4', '-2.4', '-7.2', '-12.0', '-5.00s', '-3.75s', '-2.50s', '-1.25s', 'now']);
   });
 
   test('at a device pixel ratio of 2 the canvas has two pixels per column, and follows a change of ratio', async () => {

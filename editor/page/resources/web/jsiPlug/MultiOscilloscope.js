@@ -534,7 +534,8 @@ class MultiOscilloscope {
   }
 
   _autoScale(found, peak, zoom) {
-    let factor = peak > kMultiOscAutoScaleFloor ? Math.min(kMultiOscAutoScaleTarget / peak, kMultiOscAutoScaleMaxFactor) : 1;
+    let factor = 1;
+    if (peak > kMultiOscAutoScaleFloor) factor = Math.min(kMultiOscAutoScaleTarget / peak, kMultiOscAutoScaleMaxFactor);
     if (multiOscIsFinite(zoom) && zoom > 0) factor *= zoom;
     for (const { trace } of found) {
       if (!trace._autoScale) continue;
