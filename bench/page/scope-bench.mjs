@@ -5,7 +5,7 @@
 // for the given minutes, with the editor page's traces and grid. It prints the median and the
 // 99th percentile of the script time of each animation frame (scroll and draw) and of each
 // document (decode, reduce, queue), measured with the browser's real clock, and the heap after
-// garbage collection at the end of the first minute and at the end.
+// garbage collection at the end of every simulated minute and of the run.
 import { parseArgs } from 'node:util';
 import { pathToFileURL } from 'node:url';
 import { launchBrowser } from '../../tests/page/harness/browser.mjs';
@@ -98,10 +98,13 @@ async function collect() {
 }
 
 const heaps = [];
-for (let elapsed = 0; elapsed < kMinutes * 60000; elapsed += kChunkMs) {
-  await page.clock.runFor(kChunkMs);
+const kTotalMs = kMinutes * 60000;
+for (let elapsed = 0; elapsed < kTotalMs;) {
+  const step = Math.min(kChunkMs, kTotalMs - elapsed);
+  await page.clock.runFor(step);
+  elapsed += step;
   await collect();
-  if ((elapsed + kChunkMs) % 60000 === 0) heaps.push(await heapBytes());
+  if (elapsed % 60000 === 0 || elapsed === kTotalMs) heaps.push(await heapBytes());
 }
 await browser.close();
 
@@ -116,4 +119,4 @@ console.log(`oscilloscope, ${kWidth} columns, ${kMinutes} simulated minutes, ${d
 const spread = (values) => `median ${ms(percentile(values, 0.5))}, 99th percentile ${ms(percentile(values, 0.99))}`;
 console.log(`per frame:    ${spread(frames)}`);
 console.log(`per document: ${spread(documents)}`);
-console.log(`heap after GC: ${heaps.map(mib).join(', ')} (at the end of each minute)`);
+console.log(`heap after GC: ${heaps.map(mib).join(', ')} (at the end of each minute and of the run)`);
