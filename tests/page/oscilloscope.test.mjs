@@ -20,7 +20,7 @@ const kMsPerColumn = kPoints / kRate * 1000 / kColumns;
 const kPointsPerMs = kRate / 1000;
 const kSilenceDb = -200;
 const kBlock = 400; // points of one kind of signal: 25 columns
-const kScreenshotDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/page-screenshots');
+const kScreenshotDir = path.join(path.dirname(fileURLToPath(import.meta.url)), 'output');
 
 // Point k of the stream that the plug-in's rings hold. Blocks of four kinds, in turn: silence
 // (no gain, -200 dB), a loud tone with a moving gain, a quiet tone whose gain points alternate
