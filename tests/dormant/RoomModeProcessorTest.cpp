@@ -1,0 +1,301 @@
+#include "dormant/RoomModeProcessor.h"
+
+#include "support/AllocationCounter.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace
+{
+std::vector<double> noise(std::size_t n, unsigned seed, double amplitude = 0.5)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<double> uniform(-amplitude, amplitude);
+    std::vector<double> x(n);
+    for (auto& v : x)
+        v = uniform(generator);
+    return x;
+}
+
+struct Stereo
+{
+    std::vector<double> left, right;
+
+    explicit Stereo(std::size_t n, unsigned seed = 1) : left(noise(n, seed)), right(noise(n, seed + 1)) {}
+    std::size_t size() const { return left.size(); }
+};
+
+void run(RoomModeProcessor& p, Stereo& s, std::size_t begin, std::size_t frames)
+{
+    double* channels[] = {s.left.data() + begin, s.right.data() + begin};
+    p.process(channels, static_cast<int>(frames));
+}
+
+// The lines are two seconds each (about 100 MB at 44.1 kHz), so the processor lives on the heap.
+std::unique_ptr<RoomModeProcessor> placedProcessor(int rate, int width = 400, int length = 600, int listener = 250,
+                                                   int speakers = 50)
+{
+    auto p = std::make_unique<RoomModeProcessor>();
+    p->prepare(rate);
+    p->setRoomWidthCm(width);
+    p->setRoomLengthCm(length);
+    p->setListenerDistanceCm(listener);
+    p->setSpeakerDistanceCm(speakers);
+    return p;
+}
+
+// Low shelf written out from the cookbook, run in direct form I.
+class ReferenceLowShelf
+{
+public:
+    ReferenceLowShelf(double hz, double rate, double gainDb, double slope)
+    {
+        const double a = std::pow(10.0, gainDb / 40.0);
+        const double w0 = 2.0 * std::numbers::pi * hz / rate;
+        const double alpha = std::sin(w0) / 2.0 * std::sqrt((a + 1.0 / a) * (1.0 / slope - 1.0) + 2.0);
+        const double c = std::cos(w0);
+        const double k = 2.0 * std::sqrt(a) * alpha;
+        const double a0 = (a + 1.0) + (a - 1.0) * c + k;
+        mB[0] = a * ((a + 1.0) - (a - 1.0) * c + k) / a0;
+        mB[1] = 2.0 * a * ((a - 1.0) - (a + 1.0) * c) / a0;
+        mB[2] = a * ((a + 1.0) - (a - 1.0) * c - k) / a0;
+        mA[0] = -2.0 * ((a - 1.0) + (a + 1.0) * c) / a0;
+        mA[1] = ((a + 1.0) + (a - 1.0) * c - k) / a0;
+    }
+
+    double operator()(double x)
+    {
+        const double y = mB[0] * x + mB[1] * mX[0] + mB[2] * mX[1] - mA[0] * mY[0] - mA[1] * mY[1];
+        mX[1] = mX[0];
+        mX[0] = x;
+        mY[1] = mY[0];
+        mY[0] = y;
+        return y;
+    }
+
+private:
+    double mB[3]{}, mA[2]{}, mX[2]{}, mY[2]{};
+};
+} // namespace
+
+TEST(RoomModeProcessor, PlacementFromRoomAndPositions)
+{
+    struct Case
+    {
+        int width, length, listener, speakers;
+        int sideWallCm;
+        double sideDb, boundaryDb, wetGain;
+    };
+    const Case cases[] = {
+        {400, 600, 250, 50, 85, -9.0373, 4.8916, 0.7},   // speakers at 29.75 degrees
+        {400, 600, 200, 200, 85, -4.5, 1.5, 0.1},        // same distance: 90 degrees
+        {400, 600, 100, 150, 85, -23.4564, 11.5501, -0.05}, // listener in front of the speakers
+        {300, 500, 350, 80, 54, -10.5849, 4.5044, 1.0},
+    };
+    for (const auto& c : cases)
+    {
+        const auto p = placedProcessor(22050, c.width, c.length, c.listener, c.speakers);
+        EXPECT_EQ(p->getSpeakerSideWallCm(), c.sideWallCm) << c.listener;
+        EXPECT_NEAR(p->getSideShelfGainDb(), c.sideDb, 1e-4) << c.listener;
+        EXPECT_NEAR(p->getBoundaryShelfGainDb(), c.boundaryDb, 1e-4) << c.listener;
+        EXPECT_NEAR(p->getDistanceWetGain(), c.wetGain, 1e-12) << c.listener;
+    }
+}
+
+TEST(RoomModeProcessor, PlacementWaitsForBothDistancesAndTheRate)
+{
+    auto p = std::make_unique<RoomModeProcessor>();
+    p->setRoomWidthCm(400);
+    p->setRoomLengthCm(600);
+    p->setListenerDistanceCm(250);
+    p->setSpeakerDistanceCm(50); // not prepared yet
+    EXPECT_EQ(p->getSpeakerSideWallCm(), 0);
+    EXPECT_EQ(p->getDistanceWetGain(), 1.0);
+
+    p->prepare(22050);
+    p->setSpeakerDistanceCm(0);
+    p->setListenerDistanceCm(250); // the speakers' distance is still 0
+    EXPECT_EQ(p->getSpeakerSideWallCm(), 0);
+    p->setSpeakerDistanceCm(50);
+    EXPECT_EQ(p->getSpeakerSideWallCm(), 85);
+    EXPECT_EQ(p->getSpeakerDistanceCm(), 50);
+    EXPECT_EQ(p->getRoomLengthCm(), 600);
+}
+
+TEST(RoomModeProcessor, LinesAreTunedToTheRoomModes)
+{
+    auto p = std::make_unique<RoomModeProcessor>();
+    p->prepare(44100);
+    const auto periods = [&](int channel) {
+        std::vector<int> v;
+        for (int row = 0; row < RoomModeCore::kRows; ++row)
+            v.push_back(p->core().line(channel, row, 0).delaySamples);
+        return v;
+    };
+    // The set-up room of 3 x 1 x 1 m: axial, tangential and the first oblique mode.
+    EXPECT_EQ(periods(0), (std::vector<int>{771, 257, 257, 182, 244, 244, 177}));
+    p->setRoomWidthCm(400);
+    EXPECT_EQ(periods(0), (std::vector<int>{771, 1029, 257, 249, 244, 617, 237}));
+    EXPECT_EQ(periods(1), periods(0));
+    EXPECT_EQ(p->core().line(0, 6, 1).delaySamples, 119); // oblique (2, 2, 2) of 3 x 4 x 1 m
+
+    // A room of no width, and one too long for the two-second lines, still gets whole delays.
+    p->setRoomWidthCm(0);
+    EXPECT_EQ(periods(0), (std::vector<int>{771, 3, 257, 3, 244, 3, 3}));
+    p->setRoomLengthCm(INT_MAX);
+    EXPECT_EQ(p->core().line(0, 2, 0).delaySamples, 88199);
+
+    // A new prepare restores the set-up room.
+    p->prepare(44100);
+    EXPECT_EQ(periods(0), (std::vector<int>{771, 257, 257, 182, 244, 244, 177}));
+}
+
+TEST(RoomModeProcessor, NoiseStaysFiniteAndBoundedAtEveryRate)
+{
+    for (const int rate : {22050, 32000, 44100, 48000, 96000})
+    {
+        const auto p = placedProcessor(rate);
+        Stereo s(static_cast<std::size_t>(5 * rate), 7);
+        run(*p, s, 0, s.size());
+        double peak = 0.0;
+        for (const auto* channel : {&s.left, &s.right})
+        {
+            ASSERT_TRUE(signals::allNormalOrZero(channel->data(), channel->size())) << rate;
+            for (const double v : *channel)
+                peak = std::max(peak, std::abs(v));
+        }
+        EXPECT_LT(peak, 4.0) << rate;
+        EXPECT_GT(peak, 0.1) << rate;
+    }
+}
+
+TEST(RoomModeProcessor, WithoutWetTheOutputIsTheTwoShelves)
+{
+    const double rate = 44100.0;
+    const auto p = placedProcessor(44100);
+    p->setWetLevel(0.0);
+    Stereo s(20000, 3);
+    const Stereo in = s;
+    run(*p, s, 0, s.size());
+
+    ReferenceLowShelf boundaryLeft(40.0, rate, p->getBoundaryShelfGainDb(), 0.7);
+    ReferenceLowShelf boundaryRight(40.0, rate, p->getBoundaryShelfGainDb(), 0.7);
+    ReferenceLowShelf side(400.0, rate, p->getSideShelfGainDb(), 0.7);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < in.size(); ++i)
+    {
+        const double l = boundaryLeft(in.left[i]);
+        const double r = boundaryRight(in.right[i]);
+        const double sideValue = side((l - r) * 0.5);
+        const double mid = (l + r) * 0.5;
+        worst = std::max({worst, std::abs(s.left[i] - (mid + sideValue)), std::abs(s.right[i] - (mid - sideValue))});
+    }
+    EXPECT_LT(worst, 1e-12);
+}
+
+TEST(RoomModeProcessor, WetPartScalesWithTheWetLevel)
+{
+    const Stereo in(8000, 5);
+    std::vector<Stereo> outs;
+    for (const double wet : {0.0, 0.5, 1.0})
+    {
+        const auto p = placedProcessor(44100, 300, 500, 350, 80); // distance gain 1
+        p->setWetLevel(wet);
+        Stereo s = in;
+        run(*p, s, 0, s.size());
+        outs.push_back(std::move(s));
+    }
+    double wetEnergy = 0.0;
+    for (std::size_t i = 0; i < in.size(); ++i)
+    {
+        const double full = outs[2].left[i] - outs[0].left[i];
+        const double half = outs[1].left[i] - outs[0].left[i];
+        EXPECT_NEAR(full, 2.0 * half, 1e-12) << i;
+        wetEnergy += full * full;
+    }
+    EXPECT_GT(wetEnergy, 1.0);
+}
+
+TEST(RoomModeProcessor, OneLongBlockEqualsTheSameSignalInChunks)
+{
+    Stereo whole(40000, 9); // longer than the largest chunk of 16384 frames
+    Stereo chunked = whole;
+    const auto a = placedProcessor(44100);
+    run(*a, whole, 0, whole.size());
+
+    const auto b = placedProcessor(44100);
+    std::mt19937 generator(4);
+    std::uniform_int_distribution<std::size_t> blockSize(1, 3000);
+    for (std::size_t done = 0; done < chunked.size();)
+    {
+        const std::size_t n = std::min(blockSize(generator), chunked.size() - done);
+        run(*b, chunked, done, n);
+        done += n;
+    }
+    EXPECT_EQ(whole.left, chunked.left);
+    EXPECT_EQ(whole.right, chunked.right);
+}
+
+TEST(RoomModeProcessor, UnpreparedProcessorPassesAudioThrough)
+{
+    auto p = std::make_unique<RoomModeProcessor>();
+    p->prepare(0);
+    p->prepare(-44100);
+    p->setRoomWidthCm(400);
+    p->setListenerDistanceCm(250);
+    p->setSpeakerDistanceCm(50);
+    Stereo s(1000, 2);
+    const Stereo in = s;
+    run(*p, s, 0, s.size());
+    EXPECT_EQ(s.left, in.left);
+    EXPECT_EQ(s.right, in.right);
+}
+
+TEST(RoomModeProcessor, ZeroWidthAndResetKeepTheOutputFinite)
+{
+    const auto p = placedProcessor(44100, 0, 600, 250, 50);
+    Stereo s(44100, 6);
+    run(*p, s, 0, s.size() / 2);
+    p->reset();
+    run(*p, s, s.size() / 2, s.size() / 2);
+    EXPECT_TRUE(signals::allNormalOrZero(s.left.data(), s.size()));
+    EXPECT_TRUE(signals::allNormalOrZero(s.right.data(), s.size()));
+}
+
+TEST(RoomModeProcessor, ProcessDoesNotAllocate)
+{
+    const auto p = placedProcessor(44100);
+    Stereo s(20000, 8);
+    AllocationCounter counter;
+    run(*p, s, 0, 512);
+    run(*p, s, 512, s.size() - 512);
+    EXPECT_EQ(counter.count(), 0u);
+}
+
+TEST(RoomModeCore, DampingAboveTheLimitTurnsTheLineLowPassOff)
+{
+    auto core = std::make_unique<RoomModeCore>();
+    core->setSampleRate(22050);
+    core->setDamping(0.0); // 15 kHz is not below 0.49 x 22050 Hz
+    EXPECT_FALSE(core->line(0, 0, 0).lowPassOn);
+    EXPECT_EQ(core->line(0, 0, 0).lowPass.previousOutput, 0.0);
+    core->setDamping(0.7); // 5200 Hz
+    EXPECT_TRUE(core->line(1, 6, 9).lowPassOn);
+    EXPECT_NEAR(core->line(1, 6, 9).lowPass.a1, std::exp(-2.0 * std::numbers::pi * 5200.0 / 22050.0), 1e-7);
+    core->setLowCut(0.5); // 165 Hz
+    EXPECT_TRUE(core->line(0, 3, 2).highPassOn);
+    EXPECT_NEAR(core->line(0, 3, 2).highPass.a1, std::exp(-2.0 * std::numbers::pi * 165.0 / 22050.0), 1e-7);
+
+    // Diffusers at or above the same limit are left out: 18 of 20 at 32 kHz.
+    core->setSampleRate(32000);
+    EXPECT_EQ(core->inputDiffusersInUse(), 18);
+    EXPECT_EQ(core->outputDiffusersInUse(), 18);
+}
