@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -83,6 +84,97 @@ public:
 
 private:
     double mB[3]{}, mA[2]{}, mX[2]{}, mY[2]{};
+};
+
+// The wet network for the set-up tuning written out plainly: all-pass chains from the
+// cookbook in direct form I, and per line a ring of its period with a one-pole
+// low-pass at 5200 Hz and high-pass at 165 Hz on its output.
+class ReferenceNetwork
+{
+public:
+    ReferenceNetwork(double rate, std::vector<int> periods) : mRate(rate)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (const int period : periods)
+                mLines[channel].push_back({std::vector<double>(static_cast<std::size_t>(period), 0.0)});
+        mStored[0].assign(periods.size(), 0.0);
+        mStored[1].assign(periods.size(), 0.0);
+        mLowPole = std::exp(-2.0 * std::numbers::pi * 5200.0 / rate);
+        mHighPole = std::exp(-2.0 * std::numbers::pi * 165.0 / rate);
+    }
+
+    void process(std::vector<double>& left, std::vector<double>& right)
+    {
+        diffuse(250.0, left, right);
+        const double n = static_cast<double>(mStored[0].size());
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            double sum = 0.0;
+            for (auto& stored : mStored)
+                for (auto& v : stored)
+                    sum += v *= 0.612;
+            const double feedback = sum / n;
+            double out[2] = {0.0, 0.0};
+            const double in[2] = {left[i], right[i]};
+            for (std::size_t k = 0; k < mStored[0].size(); ++k)
+                for (int c = 0; c < 2; ++c)
+                {
+                    auto& line = mLines[c][k];
+                    const double delayed = line.ring[line.at];
+                    line.ring[line.at] = feedback + in[c] - mStored[c][k];
+                    line.at = (line.at + 1) % line.ring.size();
+                    const double low = (1.0 - mLowPole) * delayed + mLowPole * line.lowOut;
+                    line.lowOut = low;
+                    const double high = (1.0 + mHighPole) / 2.0 * (low - line.highIn) + mHighPole * line.highOut;
+                    line.highIn = low;
+                    line.highOut = high;
+                    mStored[c][k] = high;
+                    out[c] += high;
+                }
+            left[i] = out[0] / n;
+            right[i] = out[1] / n;
+        }
+        diffuse(100.0, left, right);
+    }
+
+private:
+    struct Line
+    {
+        std::vector<double> ring;
+        std::size_t at = 0;
+        double lowOut = 0.0, highIn = 0.0, highOut = 0.0;
+    };
+
+    void diffuse(double lowestHz, std::vector<double>& left, std::vector<double>& right) const
+    {
+        for (int section = 0; section < 20 && lowestHz + 895.0 * section < 0.49 * mRate; ++section)
+        {
+            const double hz = lowestHz + 895.0 * section;
+            const double w0 = 2.0 * std::numbers::pi * hz / mRate;
+            const double alpha = std::sin(w0); // sin(w0) / (2 Q) with Q = 0.5
+            const double a0 = 1.0 + alpha;
+            const double b[3] = {(1.0 - alpha) / a0, -2.0 * std::cos(w0) / a0, 1.0};
+            const double a[2] = {b[1], b[0]};
+            for (auto* x : {&left, &right})
+            {
+                double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+                for (auto& v : *x)
+                {
+                    const double y = b[0] * v + b[1] * x1 + b[2] * x2 - a[0] * y1 - a[1] * y2;
+                    x2 = x1;
+                    x1 = v;
+                    y2 = y1;
+                    y1 = y;
+                    v = y;
+                }
+            }
+        }
+    }
+
+    double mRate;
+    std::vector<Line> mLines[2];
+    std::vector<double> mStored[2];
+    double mLowPole = 0.0, mHighPole = 0.0;
 };
 } // namespace
 
@@ -280,6 +372,25 @@ TEST(RoomModeProcessor, ProcessDoesNotAllocate)
     EXPECT_EQ(counter.count(), 0u);
 }
 
+TEST(RoomModeProcessor, WetPathIsTheModeNetwork)
+{
+    // Dry left alone, the wet path in the set-up room is the network on the shelved input
+    // (flat shelves here: the placement is not computed).
+    auto p = std::make_unique<RoomModeProcessor>();
+    p->prepare(44100);
+    Stereo s(30000, 11);
+    const Stereo in = s;
+    run(*p, s, 0, s.size());
+
+    Stereo expected = in;
+    ReferenceNetwork({44100.0}, {771, 257, 257, 182, 244, 244, 177}).process(expected.left, expected.right);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < in.size(); ++i)
+        worst = std::max({worst, std::abs(s.left[i] - in.left[i] - expected.left[i]),
+                          std::abs(s.right[i] - in.right[i] - expected.right[i])});
+    EXPECT_LT(worst, 1e-7); // the line filters round their pole ratio to single precision
+}
+
 TEST(RoomModeCore, DampingAboveTheLimitTurnsTheLineLowPassOff)
 {
     auto core = std::make_unique<RoomModeCore>();
@@ -294,8 +405,11 @@ TEST(RoomModeCore, DampingAboveTheLimitTurnsTheLineLowPassOff)
     EXPECT_TRUE(core->line(0, 3, 2).highPassOn);
     EXPECT_NEAR(core->line(0, 3, 2).highPass.a1, std::exp(-2.0 * std::numbers::pi * 165.0 / 22050.0), 1e-7);
 
-    // Diffusers at or above the same limit are left out: 18 of 20 at 32 kHz.
-    core->setSampleRate(32000);
-    EXPECT_EQ(core->inputDiffusersInUse(), 18);
-    EXPECT_EQ(core->outputDiffusersInUse(), 18);
+    // Diffusers at or above the same limit are left out.
+    for (const auto& [rate, inUse] : {std::pair{22050, 12}, std::pair{32000, 18}, std::pair{44100, 20}})
+    {
+        core->setSampleRate(rate);
+        EXPECT_EQ(core->inputDiffusersInUse(), inUse) << rate;
+        EXPECT_EQ(core->outputDiffusersInUse(), inUse) << rate;
+    }
 }
