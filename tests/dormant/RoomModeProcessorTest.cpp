@@ -293,29 +293,6 @@ TEST(RoomModeProcessor, WithoutWetTheOutputIsTheTwoShelves)
     EXPECT_LT(worst, 1e-12);
 }
 
-TEST(RoomModeProcessor, WetPartScalesWithTheWetLevel)
-{
-    const Stereo in(8000, 5);
-    std::vector<Stereo> outs;
-    for (const double wet : {0.0, 0.5, 1.0})
-    {
-        const auto p = placedProcessor(44100, 300, 500, 350, 80); // distance gain 1
-        p->setWetLevel(wet);
-        Stereo s = in;
-        run(*p, s, 0, s.size());
-        outs.push_back(std::move(s));
-    }
-    double wetEnergy = 0.0;
-    for (std::size_t i = 0; i < in.size(); ++i)
-    {
-        const double full = outs[2].left[i] - outs[0].left[i];
-        const double half = outs[1].left[i] - outs[0].left[i];
-        EXPECT_NEAR(full, 2.0 * half, 1e-12) << i;
-        wetEnergy += full * full;
-    }
-    EXPECT_GT(wetEnergy, 1.0);
-}
-
 TEST(RoomModeProcessor, OneLongBlockEqualsTheSameSignalInChunks)
 {
     Stereo whole(40000, 9); // longer than the largest chunk of 16384 frames
@@ -372,22 +349,33 @@ TEST(RoomModeProcessor, ProcessDoesNotAllocate)
     EXPECT_EQ(counter.count(), 0u);
 }
 
-TEST(RoomModeProcessor, WetPathIsTheModeNetwork)
+TEST(RoomModeProcessor, WetPathIsTheModeNetworkOnTheShelvedInput)
 {
-    // Dry left alone, the wet path in the set-up room is the network on the shelved input
-    // (flat shelves here: the placement is not computed).
-    auto p = std::make_unique<RoomModeProcessor>();
-    p->prepare(44100);
+    const double rate = 44100.0;
+    const auto p = placedProcessor(44100); // 4 x 6 m, the speakers 50 cm and the listener 250 cm from the front
+    p->setWetLevel(0.5);
     Stereo s(30000, 11);
-    const Stereo in = s;
+    Stereo expected = s;
     run(*p, s, 0, s.size());
 
-    Stereo expected = in;
-    ReferenceNetwork({44100.0}, {771, 257, 257, 182, 244, 244, 177}).process(expected.left, expected.right);
+    ReferenceLowShelf boundaryLeft(40.0, rate, p->getBoundaryShelfGainDb(), 0.7);
+    ReferenceLowShelf boundaryRight(40.0, rate, p->getBoundaryShelfGainDb(), 0.7);
+    ReferenceLowShelf side(400.0, rate, p->getSideShelfGainDb(), 0.7);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        const double l = boundaryLeft(expected.left[i]);
+        const double r = boundaryRight(expected.right[i]);
+        const double sideValue = side((l - r) * 0.5);
+        expected.left[i] = (l + r) * 0.5 + sideValue;
+        expected.right[i] = (l + r) * 0.5 - sideValue;
+    }
+    Stereo wet = expected;
+    ReferenceNetwork(rate, {771, 1029, 1543, 856, 690, 617, 573}).process(wet.left, wet.right); // 3 x 4 x 6 m
+    const double wetGain = 0.7 * 0.5; // distance gain times wet level
     double worst = 0.0;
-    for (std::size_t i = 0; i < in.size(); ++i)
-        worst = std::max({worst, std::abs(s.left[i] - in.left[i] - expected.left[i]),
-                          std::abs(s.right[i] - in.right[i] - expected.right[i])});
+    for (std::size_t i = 0; i < s.size(); ++i)
+        worst = std::max({worst, std::abs(s.left[i] - expected.left[i] - wetGain * wet.left[i]),
+                          std::abs(s.right[i] - expected.right[i] - wetGain * wet.right[i])});
     EXPECT_LT(worst, 1e-7); // the line filters round their pole ratio to single precision
 }
 
