@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-void DelayLine::setSampleRate(int rate, double capacityMilliseconds)
+void DelayLine::setSampleRate(double rate, double capacityMilliseconds)
 {
-    sampleRate = rate;
+    sampleRate = static_cast<int>(rate);
     lowPassOn = lowPassUsable(lowPassHz);
     highPassOn = highPassHz > 0.0;
     capacityMs = capacityMilliseconds;
-    const double samples = std::round(static_cast<double>(rate) * capacityMilliseconds / 1000.0);
+    const double samples = std::round(rate * capacityMilliseconds / 1000.0);
     buffer.resize(samples > 0.0 ? static_cast<std::size_t>(samples) : 0);
     position = 0;
     fill = 0;

@@ -31,9 +31,10 @@ struct DelayLine
     // nearer to Nyquist does no filtering worth its cost.
     static constexpr double kLowPassLimit = 0.49;
 
-    // Sets the rate and sizes the buffer for capacityMs (samples kept, new ones zero),
-    // recomputes which filters are on and rewinds position and fill.
-    void setSampleRate(int rate, double capacityMilliseconds);
+    // Sets the rate (its whole part) and sizes the buffer for capacityMs at that rate
+    // (samples kept, new ones zero), recomputes which filters are on and rewinds
+    // position and fill.
+    void setSampleRate(double rate, double capacityMilliseconds);
     bool lowPassUsable(double hz) const noexcept { return hz > 0.0 && hz < kLowPassLimit * sampleRate; }
     int length() const noexcept { return static_cast<int>(buffer.size()); }
 

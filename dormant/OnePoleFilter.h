@@ -11,7 +11,7 @@ struct OnePoleFilter
     double a1 = 0.0;
 
     // One-pole designs from a cutoff and the working rate; a cutoff that is negative
-    // or not a number designs for 0 Hz, so the pole never leaves the unit circle.
+    // or not a number designs for 0 Hz, so the pole stays within the unit circle.
     void designLowPass(double cutoffHz, double sampleRate) noexcept;
     void designHighPass(double cutoffHz, double sampleRate) noexcept;
 

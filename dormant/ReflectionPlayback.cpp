@@ -1,0 +1,138 @@
+#include "dormant/ReflectionPlayback.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace
+{
+constexpr double kSilentGain = 1e-8; // quieter paths are not played
+
+int crossfadeFrames(double sampleRate) noexcept
+{
+    return std::max(1, static_cast<int>(sampleRate * ReflectionPlayback::kCrossfadeSeconds));
+}
+
+void filter(OnePoleFilter& f, double* x, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        x[k] = f.process(x[k]);
+}
+} // namespace
+
+ReflectionPlayback::ReflectionPlayback()
+    : mCrossfadeLength(crossfadeFrames(kDefaultSampleRate)), mScratch(kScratchFrames), mRampCurrent(kScratchFrames),
+      mRampPrevious(kScratchFrames)
+{
+    for (auto& history : mHistories)
+        history.setSampleRate(kDefaultSampleRate, kHistoryMs);
+}
+
+void ReflectionPlayback::setSampleRate(double sampleRate)
+{
+    if (!(sampleRate > 0.0) || sampleRate == mSampleRate)
+        return;
+    mSampleRate = sampleRate;
+    for (auto& history : mHistories)
+        history.setSampleRate(sampleRate, kHistoryMs);
+    mCrossfadeLength = crossfadeFrames(sampleRate);
+    mCurrent.designFilters(sampleRate);
+    mPrevious.designFilters(sampleRate);
+}
+
+void ReflectionPlayback::install(PathSet& incoming, double designedForRate) noexcept
+{
+    // A rendering finished after a rate change still plays at the right cutoffs.
+    if (designedForRate != mSampleRate)
+        incoming.designFilters(mSampleRate);
+    std::swap(incoming, mPrevious);
+    std::swap(mPrevious, mCurrent);
+    mCrossfadeActive = true;
+    mCrossfadePosition = 0;
+}
+
+void ReflectionPlayback::process(const double* const* inputs, double* const* outputs, int count,
+                                 const PlaybackLevels& levels) noexcept
+{
+    for (int done = 0; done < count; done += kScratchFrames)
+    {
+        const auto at = [done](auto* p) { return p == nullptr ? nullptr : p + done; };
+        const double* in[2] = {at(inputs[0]), at(inputs[1])};
+        double* out[2] = {at(outputs[0]), at(outputs[1])};
+        processPiece(in, out, std::min(kScratchFrames, count - done), levels);
+    }
+}
+
+void ReflectionPlayback::processPiece(const double* in[2], double* out[2], int count,
+                                      const PlaybackLevels& levels) noexcept
+{
+    // With one input both histories hold it.
+    const double* sources[2] = {in[0], in[1] != nullptr ? in[1] : in[0]};
+    for (int h = 0; h < 2; ++h)
+        for (int i = 0; i < count; ++i)
+            mHistories[static_cast<std::size_t>(h)].write(sources[h] != nullptr ? sources[h][i] : 0.0);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        if (out[c] == nullptr)
+            continue;
+        for (int i = 0; i < count; ++i)
+            out[c][i] = in[c] != nullptr ? in[c][i] * levels.dry : 0.0;
+    }
+
+    if (!mCrossfadeActive)
+    {
+        play(mCurrent, nullptr, out, count, levels);
+        return;
+    }
+    // The previous set falls along the same slope as the current one rises, until
+    // the fade ends, so the two always sum to full level.
+    const double step = 1.0 / mCrossfadeLength;
+    const double previousStart = std::clamp((mCrossfadeLength - mCrossfadePosition) * step, 0.0, 1.0);
+    if (previousStart > 0.0)
+    {
+        for (int k = 0; k < count; ++k)
+            mRampPrevious[static_cast<std::size_t>(k)] = std::max(0.0, previousStart - k * step);
+        play(mPrevious, mRampPrevious.data(), out, count, levels);
+    }
+    for (int k = 0; k < count; ++k)
+        mRampCurrent[static_cast<std::size_t>(k)] = std::min(1.0, (mCrossfadePosition + k) * step);
+    play(mCurrent, mRampCurrent.data(), out, count, levels);
+    mCrossfadePosition += count;
+    if (mCrossfadePosition >= mCrossfadeLength)
+        mCrossfadeActive = false;
+}
+
+void ReflectionPlayback::play(PathSet& set, const double* ramp, double* out[2], int count,
+                              const PlaybackLevels& levels) noexcept
+{
+    double* scratch = mScratch.data();
+    for (std::size_t i = 0; i < set.size(); ++i)
+    {
+        const ReflectionPath& path = set.paths[i];
+        const double gain = path.gain * levels.wetGain * levels.wet;
+        if (std::abs(gain) < kSilentGain)
+            continue;
+        mHistories[path.source == 1 ? 1 : 0].readInterpolated(path.delay, scratch, count);
+        if (path.upperHz < ReflectionPath::kFullUpperHz)
+            filter(set.lowPass[i], scratch, count);
+        if (path.lowerHz > ReflectionPath::kFullLowerHz)
+            filter(set.highPass[i], scratch, count);
+
+        // Mode 0 is one listening point: every path sounds on both sides.
+        double* targets[2] = {out[0], out[1]};
+        if (levels.receiverMode != 0)
+            targets[path.receiver == 0 ? 1 : 0] = nullptr;
+        for (double* o : targets)
+        {
+            if (o == nullptr)
+                continue;
+            if (ramp == nullptr)
+                for (int k = 0; k < count; ++k)
+                    o[k] += gain * scratch[k];
+            else
+                for (int k = 0; k < count; ++k)
+                    o[k] += gain * ramp[k] * scratch[k];
+        }
+    }
+}
