@@ -98,7 +98,7 @@ TEST(RayTracer, FirstReflectionsComeFromTheImageSources)
 {
     // Two segments per ray and walls that do not scatter: besides the direct sound only
     // first-order specular reflections arrive, each as long as the line from the source's
-    // mirror image to the receiver, less at most the capture radius.
+    // mirror image to where it enters the receiver's sphere.
     RenderSettings s;
     s.channels = 1;
     s.bounces = 2;
@@ -122,7 +122,9 @@ TEST(RayTracer, FirstReflectionsComeFromTheImageSources)
         for (int wall = 0; wall < 6; ++wall)
         {
             const double d = (images[wall] - s.receivers[0]).length();
-            if (p.distance > d - s.receiverRadius - 1e-3 && p.distance < d + 1e-3)
+            // Entering the sphere at a distance r from its centre line: sqrt(d² − r²) − sqrt(rt² − r²).
+            const double longest = std::sqrt(d * d - s.receiverRadius * s.receiverRadius);
+            if (p.distance > d - s.receiverRadius - 1e-3 && p.distance < longest + 1e-3)
                 matched = found[wall] = true;
         }
         EXPECT_TRUE(matched) << p.distance;
@@ -165,7 +167,8 @@ TEST(RayTracer, RenderingKeepsItsInvariants)
         ASSERT_GT(paths.size(), 20u) << c.name;
         EXPECT_LE(static_cast<int>(paths.size()), budget.maxPaths) << c.name;
         double energy = 0.0;
-        bool filtered = false;
+        int upperLimited = 0;
+        int lowerLimited = 0;
         for (std::size_t i = 0; i < paths.size(); ++i)
         {
             const ReflectionPath& p = paths.paths[i];
@@ -177,12 +180,16 @@ TEST(RayTracer, RenderingKeepsItsInvariants)
             EXPECT_NEAR(p.delay, p.distance / 343.0, 1e-15) << c.name;
             ASSERT_TRUE(std::isfinite(p.gain) && p.gain > 0.0) << c.name;
             energy += p.gain * p.gain;
-            filtered = filtered || p.upperHz < 20000.0 || p.lowerHz > 20.0;
+            ASSERT_TRUE(p.upperHz == 20000.0 || p.upperHz == 6000.0) << c.name; // the floor's limit
+            ASSERT_TRUE(p.lowerHz == 20.0 || p.lowerHz == 120.0) << c.name;    // wall 0's limit
+            upperLimited += p.upperHz < 20000.0;
+            lowerLimited += p.lowerHz > 20.0;
             EXPECT_NEAR(paths.lowPass[i].a1, std::exp(-2.0 * std::numbers::pi * p.upperHz / s.sampleRate), 1e-7);
             EXPECT_NEAR(paths.highPass[i].a1, std::exp(-2.0 * std::numbers::pi * p.lowerHz / s.sampleRate), 1e-7);
         }
         EXPECT_NEAR(energy, 1.35 * 1.35, 1e-9) << c.name; // the set's energy is brought to 1.35 squared
-        EXPECT_EQ(filtered, c.bandLimited) << c.name;
+        EXPECT_EQ(upperLimited > 0, c.bandLimited) << c.name;
+        EXPECT_EQ(lowerLimited > 0, c.bandLimited) << c.name;
     }
 }
 
