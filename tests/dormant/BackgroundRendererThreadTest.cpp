@@ -176,7 +176,8 @@ TEST(BackgroundRendererThreads, RendersRequestedWhilePlaybackRuns)
         (void)renderer->getPaths();
     }
     const bool installed = waitForInstalls(*renderer, 1);
-    while (blocks.load() < 200)
+    const auto end = Clock::now() + 60s;
+    while (blocks.load() < 200 && Clock::now() < end)
         std::this_thread::sleep_for(1ms);
     stop.store(true);
     audio.join();
