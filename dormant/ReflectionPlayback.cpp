@@ -18,10 +18,43 @@ void filter(OnePoleFilter& f, double* x, int count) noexcept
     for (int k = 0; k < count; ++k)
         x[k] = f.process(x[k]);
 }
+
+// The same filtering for a full set of lanes, their independent recursions interleaved.
+void filterSideBySide(const std::array<OnePoleFilter*, ReflectionPlayback::kLanes>& filters,
+                      const std::array<double*, ReflectionPlayback::kLanes>& rows, int count) noexcept
+{
+    constexpr int kLanes = ReflectionPlayback::kLanes;
+    double b0[kLanes], b1[kLanes], a1[kLanes], x1[kLanes], y1[kLanes];
+    for (int l = 0; l < kLanes; ++l)
+    {
+        const OnePoleFilter& f = *filters[static_cast<std::size_t>(l)];
+        b0[l] = f.b0;
+        b1[l] = f.b1;
+        a1[l] = f.a1;
+        x1[l] = f.previousInput;
+        y1[l] = f.previousOutput;
+    }
+    for (int k = 0; k < count; ++k)
+        for (int l = 0; l < kLanes; ++l)
+        {
+            double& x = rows[static_cast<std::size_t>(l)][k];
+            const double v = x + OnePoleFilter::kAntiDenormal;
+            const double y = b0[l] * v + b1[l] * x1[l] + a1[l] * y1[l];
+            x1[l] = v;
+            y1[l] = y;
+            x = y;
+        }
+    for (int l = 0; l < kLanes; ++l)
+    {
+        filters[static_cast<std::size_t>(l)]->previousInput = x1[l];
+        filters[static_cast<std::size_t>(l)]->previousOutput = y1[l];
+    }
+}
 } // namespace
 
 ReflectionPlayback::ReflectionPlayback()
-    : mCrossfadeLength(crossfadeFrames(kDefaultSampleRate)), mScratch(kScratchFrames), mRampCurrent(kScratchFrames),
+    : mCrossfadeLength(crossfadeFrames(kDefaultSampleRate)), mScratch(kScratchFrames),
+      mLanes(static_cast<std::size_t>(kLanes) * kScratchFrames), mRampCurrent(kScratchFrames),
       mRampPrevious(kScratchFrames)
 {
     for (auto& history : mHistories)
@@ -103,36 +136,79 @@ void ReflectionPlayback::processPiece(const double* in[2], double* out[2], int c
         mCrossfadeActive = false;
 }
 
+void ReflectionPlayback::addPath(const ReflectionPath& path, double gain, const double* signal, const double* ramp,
+                                 double* out[2], int count, int receiverMode) noexcept
+{
+    // Mode 0 is one listening point: every path sounds on both sides.
+    double* targets[2] = {out[0], out[1]};
+    if (receiverMode != 0)
+        targets[path.receiver == 0 ? 1 : 0] = nullptr;
+    for (double* o : targets)
+    {
+        if (o == nullptr)
+            continue;
+        if (ramp == nullptr)
+            for (int k = 0; k < count; ++k)
+                o[k] += gain * signal[k];
+        else
+            for (int k = 0; k < count; ++k)
+                o[k] += gain * ramp[k] * signal[k];
+    }
+}
+
 void ReflectionPlayback::play(PathSet& set, const double* ramp, double* out[2], int count,
                               const PlaybackLevels& levels) noexcept
 {
-    double* scratch = mScratch.data();
+    // Paths that need filtering wait in lanes, so that their filters, each a chain of
+    // dependent steps, run side by side.
+    Lanes lanes;
     for (std::size_t i = 0; i < set.size(); ++i)
     {
         const ReflectionPath& path = set.paths[i];
         const double gain = path.gain * levels.wetGain * levels.wet;
         if (std::abs(gain) < kSilentGain)
             continue;
-        mHistories[path.source == 1 ? 1 : 0].readInterpolated(path.delay, scratch, count);
-        if (path.upperHz < ReflectionPath::kFullUpperHz)
-            filter(set.lowPass[i], scratch, count);
-        if (path.lowerHz > ReflectionPath::kFullLowerHz)
-            filter(set.highPass[i], scratch, count);
-
-        // Mode 0 is one listening point: every path sounds on both sides.
-        double* targets[2] = {out[0], out[1]};
-        if (levels.receiverMode != 0)
-            targets[path.receiver == 0 ? 1 : 0] = nullptr;
-        for (double* o : targets)
+        const DelayLine& history = mHistories[path.source == 1 ? 1 : 0];
+        if (path.upperHz >= ReflectionPath::kFullUpperHz && path.lowerHz <= ReflectionPath::kFullLowerHz)
         {
-            if (o == nullptr)
-                continue;
-            if (ramp == nullptr)
-                for (int k = 0; k < count; ++k)
-                    o[k] += gain * scratch[k];
-            else
-                for (int k = 0; k < count; ++k)
-                    o[k] += gain * ramp[k] * scratch[k];
+            history.readInterpolated(path.delay, mScratch.data(), count);
+            addPath(path, gain, mScratch.data(), ramp, out, count, levels.receiverMode);
+            continue;
         }
+        history.readInterpolated(path.delay, lane(lanes.used), count);
+        lanes.path[static_cast<std::size_t>(lanes.used)] = i;
+        lanes.gain[static_cast<std::size_t>(lanes.used)] = gain;
+        if (++lanes.used == kLanes)
+            playLanes(set, lanes, ramp, out, count, levels.receiverMode);
     }
+    playLanes(set, lanes, ramp, out, count, levels.receiverMode);
+}
+
+void ReflectionPlayback::playLanes(PathSet& set, Lanes& lanes, const double* ramp, double* out[2], int count,
+                                   int receiverMode) noexcept
+{
+    const auto stage = [&](std::vector<OnePoleFilter>& filters, auto needs) {
+        std::array<OnePoleFilter*, kLanes> chosen{};
+        std::array<double*, kLanes> rows{};
+        int n = 0;
+        for (int l = 0; l < lanes.used; ++l)
+        {
+            const std::size_t i = lanes.path[static_cast<std::size_t>(l)];
+            if (!needs(set.paths[i]))
+                continue;
+            chosen[static_cast<std::size_t>(n)] = &filters[i];
+            rows[static_cast<std::size_t>(n++)] = lane(l);
+        }
+        if (n == kLanes)
+            filterSideBySide(chosen, rows, count);
+        else
+            for (int l = 0; l < n; ++l)
+                filter(*chosen[static_cast<std::size_t>(l)], rows[static_cast<std::size_t>(l)], count);
+    };
+    stage(set.lowPass, [](const ReflectionPath& p) { return p.upperHz < ReflectionPath::kFullUpperHz; });
+    stage(set.highPass, [](const ReflectionPath& p) { return p.lowerHz > ReflectionPath::kFullLowerHz; });
+    for (int l = 0; l < lanes.used; ++l)
+        addPath(set.paths[lanes.path[static_cast<std::size_t>(l)]], lanes.gain[static_cast<std::size_t>(l)], lane(l),
+                ramp, out, count, receiverMode);
+    lanes.used = 0;
 }

@@ -24,7 +24,8 @@ public:
     static constexpr double kDefaultSampleRate = 44100.0;
     static constexpr double kHistoryMs = 10000.0;
     static constexpr double kCrossfadeSeconds = 0.05;
-    static constexpr int kScratchFrames = 8192; // blocks are played in pieces of at most this
+    static constexpr int kScratchFrames = 2048; // blocks are played in pieces of at most this
+    static constexpr int kLanes = 4;            // filtered paths played side by side
 
     ReflectionPlayback();
 
@@ -49,9 +50,22 @@ public:
     const DelayLine& history(int channel) const noexcept { return mHistories[channel == 0 ? 0 : 1]; }
 
 private:
+    struct Lanes
+    {
+        std::array<std::size_t, kLanes> path{};
+        std::array<double, kLanes> gain{};
+        int used = 0;
+    };
+
+    double* lane(int l) noexcept { return mLanes.data() + static_cast<std::size_t>(l) * kScratchFrames; }
     void processPiece(const double* in[2], double* out[2], int count, const PlaybackLevels& levels) noexcept;
     // Adds every path of the set, each scaled by ramp[k] (1 when ramp is null).
     void play(PathSet& set, const double* ramp, double* out[2], int count, const PlaybackLevels& levels) noexcept;
+    // Filters the paths waiting in the lanes and adds them.
+    void playLanes(PathSet& set, Lanes& lanes, const double* ramp, double* out[2], int count,
+                   int receiverMode) noexcept;
+    static void addPath(const ReflectionPath& path, double gain, const double* signal, const double* ramp,
+                        double* out[2], int count, int receiverMode) noexcept;
 
     double mSampleRate = kDefaultSampleRate;
     std::array<DelayLine, 2> mHistories{};
@@ -61,6 +75,7 @@ private:
     int mCrossfadePosition = 0;
     int mCrossfadeLength = 0;
     std::vector<double> mScratch;
+    std::vector<double> mLanes; // kLanes rows of kScratchFrames
     std::vector<double> mRampCurrent;
     std::vector<double> mRampPrevious;
 };

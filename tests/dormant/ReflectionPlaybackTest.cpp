@@ -120,10 +120,15 @@ TEST(ReflectionPlayback, MatchesAMultiTapReference)
     const std::size_t n = 30000;
     const auto left = noise(n, 1);
     const auto right = noise(n, 2);
-    // The direct sound (unfiltered), a fractional delay of 493.92 samples, and a band-limited
-    // reflection from the right source heard on the right.
-    const std::vector<ReflectionPath> paths = {path(0.005, 0.9, 0, 0), path(0.0112, 0.6, 0, 1, 6000.0, 150.0),
-                                               path(0.1234567, -0.4, 1, 1, 3000.0, 20.0)};
+    // The direct sound (unfiltered), a fractional delay of 493.92 samples, and reflections
+    // with low-passes, high-passes or both, from either source to either side: enough of
+    // them that filters run four side by side.
+    const std::vector<ReflectionPath> paths = {
+        path(0.005, 0.9, 0, 0),                       path(0.0112, 0.6, 0, 1, 6000.0, 150.0),
+        path(0.1234567, -0.4, 1, 1, 3000.0, 20.0),    path(0.0301, 0.3, 0, 0, 9000.0, 60.0),
+        path(0.0457, 0.35, 1, 0, 12000.0, 20.0),      path(0.0789, 0.2, 0, 1, 20000.0, 300.0),
+        path(0.2, -0.25, 1, 0, 2000.0, 40.0),         path(0.0623, 0.15, 0, 0, 7000.0, 90.0),
+        path(0.0999, 0.1, 1, 1, 20000.0, 500.0)};
     struct Case
     {
         const char* name;
@@ -140,7 +145,10 @@ TEST(ReflectionPlayback, MatchesAMultiTapReference)
     {
         const std::vector<double>* inputs[2] = {&left, c.withRight ? &right : nullptr};
         auto playback = std::make_unique<ReflectionPlayback>();
-        PathSet set = setOf({paths[0], paths[1], paths[2]});
+        PathSet set;
+        for (const auto& p : paths)
+            set.add(p);
+        set.designFilters(kRate);
         playback->install(set, kRate);
         const auto got = play(*playback, inputs, c.levels, n, 3, 3000);
         const auto expected = reference(paths, inputs, c.levels.dry, c.levels.wet, c.levels.wetGain, c.receiverMode, n);
