@@ -145,7 +145,8 @@ RayTracer::Progress RayTracer::traceSource(int source, PathSet& paths)
     const Vec3 origin = mSettings.sources[static_cast<std::size_t>(source)];
     for (int receiver = 0; receiver < receiverCount(); ++receiver)
     {
-        const double d = std::max(kMinPathLength, (origin - mSettings.receivers[static_cast<std::size_t>(receiver)]).length());
+        const Vec3 target = mSettings.receivers[static_cast<std::size_t>(receiver)];
+        const double d = std::max(kMinPathLength, (origin - target).length());
         const double gain = std::exp(-kDirectAbsorption * d) * mBudget.energyFactor;
         if (gain >= mBudget.gainFloor
             && keep(paths, {d, d / ReflectionPath::kSpeedOfSound, gain, ReflectionPath::kFullUpperHz,
@@ -244,7 +245,10 @@ RayTracer::Progress RayTracer::traceRay(int source, Ray ray, PathSet& paths)
             m.split ? std::clamp(std::log(std::clamp(m.crossoverHz, 20.0, 20000.0) / 20.0) / kLogBandSpan, 0.0, 1.0)
                     : 0.5;
         const double highWeight = 1.0 - lowWeight;
-        reflect(ray, wall, std::max(std::min(0.9, segment / 200.0), m.scatterLow * lowWeight + m.scatterHigh * highWeight));
+        // Scattering grows with the order of the reflection.
+        const double scattering =
+            std::max(std::min(0.9, segment / 200.0), m.scatterLow * lowWeight + m.scatterHigh * highWeight);
+        reflect(ray, wall, scattering);
 
         ray.bandLow *= std::sqrt(std::max(m.reflectLow, 0.0));
         ray.bandHigh *= std::sqrt(std::max(m.reflectHigh, 0.0));

@@ -159,7 +159,8 @@ TEST(RayTracer, RenderingKeepsItsInvariants)
     RenderSettings open = pair;
     open.openCeiling = true;
     open.sampleRate = 48000.0;
-    for (const auto& c : {Case{"defaults", defaults, false}, Case{"pair", pair, true}, Case{"open ceiling", open, true}})
+    for (const auto& c :
+         {Case{"defaults", defaults, false}, Case{"pair", pair, true}, Case{"open ceiling", open, true}})
     {
         const RenderSettings& s = c.settings;
         const RenderBudget budget = RayTracer::budget(s);
@@ -241,15 +242,18 @@ TEST(BackgroundRenderer, SettersClampAndPlace)
     expectPoint(r.getRoomSize(), {5.0, 5.0, 3.0}, "room");
     EXPECT_NEAR(r.computeAutoMargin(), 0.02 * 3.0 * std::sqrt(0.5), 1e-12);
 
-    r.setQuality(1.0);
-    EXPECT_EQ(r.getRays(), 8000);
-    EXPECT_EQ(r.getBounces(), 10000);
-    r.setQuality(0.0);
-    EXPECT_EQ(r.getRays(), 80);
-    EXPECT_EQ(r.getBounces(), 120);
-    r.setQuality(0.5);
-    EXPECT_EQ(r.getRays(), 4040);
-    EXPECT_EQ(r.getBounces(), 10000);
+    struct Quality
+    {
+        double quality;
+        int rays, bounces;
+    };
+    for (const Quality& q : {Quality{1.0, 8000, 10000}, Quality{0.0, 80, 120}, Quality{0.5, 4040, 10000},
+                             Quality{-3.0, 80, 120}, Quality{0.25, 2060, 5090}})
+    {
+        r.setQuality(q.quality);
+        EXPECT_EQ(r.getRays(), q.rays) << q.quality;
+        EXPECT_EQ(r.getBounces(), q.bounces) << q.quality;
+    }
     r.setRays(0);
     EXPECT_EQ(r.getRays(), 1);
     r.setRays(50000);

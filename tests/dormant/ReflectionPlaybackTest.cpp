@@ -18,16 +18,6 @@ namespace
 constexpr double kRate = 44100.0;
 constexpr int kFade = 2205; // 50 ms at 44.1 kHz
 
-std::vector<double> noise(std::size_t n, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<double> uniform(-0.5, 0.5);
-    std::vector<double> x(n);
-    for (auto& v : x)
-        v = uniform(generator);
-    return x;
-}
-
 ReflectionPath path(double delaySeconds, double gain, int source, int receiver, double upperHz = 20000.0,
                     double lowerHz = 20.0)
 {
@@ -118,8 +108,8 @@ double largestDifference(const std::vector<std::vector<double>>& a, const std::v
 TEST(ReflectionPlayback, MatchesAMultiTapReference)
 {
     const std::size_t n = 30000;
-    const auto left = noise(n, 1);
-    const auto right = noise(n, 2);
+    const auto left = signals::noise(n, 1);
+    const auto right = signals::noise(n, 2);
     // The direct sound (unfiltered), a fractional delay of 493.92 samples, and reflections
     // with low-passes, high-passes or both, from either source to either side: enough of
     // them that filters run four side by side.
@@ -189,7 +179,7 @@ TEST(ReflectionPlayback, CrossfadeIsSmoothAndIndependentOfTheBlockSize)
 TEST(ReflectionPlayback, DryOnlyUntilASetIsInstalledAndMissingChannelsAreSafe)
 {
     auto playback = std::make_unique<ReflectionPlayback>();
-    const auto left = noise(512, 4);
+    const auto left = signals::noise(512, 4);
     std::vector<double> outLeft(512, 9.0), outRight(512, 9.0);
     const double* in[2] = {left.data(), nullptr};
     double* out[2] = {outLeft.data(), outRight.data()};
@@ -257,7 +247,7 @@ TEST(ReflectionPlayback, ProcessDoesNotAllocate)
     playback->install(a, kRate);
     PathSet b = setOf({path(0.003, 0.5, 0, 1), path(0.03, 0.5, 1, 0, 8000.0, 100.0)});
     playback->install(b, kRate);
-    const auto left = noise(20000, 5); // longer than the scratch
+    const auto left = signals::noise(20000, 5); // longer than the scratch
     std::vector<double> outLeft(left.size()), outRight(left.size());
     const double* in[2] = {left.data(), left.data()};
     double* out[2] = {outLeft.data(), outRight.data()};

@@ -16,21 +16,14 @@
 
 namespace
 {
-std::vector<double> noise(std::size_t n, unsigned seed, double amplitude = 0.5)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<double> uniform(-amplitude, amplitude);
-    std::vector<double> x(n);
-    for (auto& v : x)
-        v = uniform(generator);
-    return x;
-}
-
 struct Stereo
 {
     std::vector<double> left, right;
 
-    explicit Stereo(std::size_t n, unsigned seed = 1) : left(noise(n, seed)), right(noise(n, seed + 1)) {}
+    explicit Stereo(std::size_t n, unsigned seed = 1)
+        : left(signals::noise(n, seed)), right(signals::noise(n, seed + 1))
+    {
+    }
     std::size_t size() const { return left.size(); }
 };
 
