@@ -56,7 +56,6 @@ bool validIndex(int index) noexcept
 
 BackgroundRenderer::BackgroundRenderer()
 {
-    mPendingSettings = mSettings;
     mWorker = std::thread([this] { workerLoop(); });
 }
 
