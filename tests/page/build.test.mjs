@@ -110,6 +110,16 @@ describe('inlining', () => {
     ['a sheet that would end its element early', { 'a.css': '.x::after { content: "</style>"; }' }, /<\/style/],
     ['a sheet that loads from the network', { 'a.css': '.x { background: url(https://example.invalid/x.png); }' }, /outside itself/],
     ['an asset of no known type', { 'a.css': '.x { background: url(x.gif); }', 'x.gif': 'GIF89a' }, /media type/],
+    // References in forms that are not inlined would load from outside the document.
+    ['a sheet referenced with its attributes the other way round',
+      { 'index.html': page('<link href="a.css" rel="stylesheet">') }, /href="a\.css" is not inlined/],
+    ['a deferred script', { 'index.html': page('<script src="s.js" defer></script>') }, /src="s\.js" is not inlined/],
+    ['an image in an inline style', { 'index.html': page('', '<div style="background: url(\'img/x.png\')"></div>') },
+      /url\(img\/x\.png\) is not inlined/],
+    ['an icon from the network', { 'index.html': page('<link rel=icon href=https://example.invalid/i.png>') },
+      /href="https:\/\/example\.invalid\/i\.png" is not inlined/],
+    ['an image without quotes', { 'index.html': page('', '<img alt=x src=x.png>') }, /src="x\.png" is not inlined/],
+    ['an imported sheet', { 'a.css': '@import "b.css";' }, /@import "b\.css" cannot be inlined/],
   ];
   for (const [name, files, message] of failures) {
     test(`fails on ${name}`, () => {
@@ -161,5 +171,36 @@ describe('C++ source', () => {
     assert.deepEqual(outputs[0], outputs[1]);
     assert.deepEqual(outputs[0][0], editorPage().bytes);
     assert.equal(outputs[0][1].toString('utf8'), editorPageCppSource(editorPage().bytes));
+  });
+});
+
+describe('Node version check', () => {
+  const kCheckScript = path.resolve(path.dirname(kBuildScript), 'check-node.mjs');
+
+  test('stops an older Node with one line naming both versions, and passes the oldest supported', () => {
+    const packageFile = path.join(workDir, 'engines', 'package.json');
+    mkdirSync(path.dirname(packageFile), { recursive: true });
+    const oneAbove = Number(process.versions.node.split('.')[0]) + 1;
+    writeFileSync(packageFile, JSON.stringify({ engines: { node: `>=${oneAbove}` } }));
+    const refused = spawnSync(process.execPath, [kCheckScript, packageFile], { encoding: 'utf8' });
+    assert.equal(refused.status, 1);
+    assert.equal(refused.stderr.trim().split('\n').length, 1);
+    assert.match(refused.stderr, new RegExp(`Node ${oneAbove} or newer is needed.*Node ${process.versions.node}`));
+
+    writeFileSync(packageFile, JSON.stringify({ engines: { node: `>=${oneAbove - 1}` } }));
+    const accepted = spawnSync(process.execPath, [kCheckScript, packageFile], { encoding: 'utf8' });
+    assert.equal(accepted.status, 0, accepted.stderr);
+  });
+
+  test('every locked package, the browser driver among them, runs on Node 18', () => {
+    for (const dir of [path.resolve(path.dirname(kBuildScript), '..'), process.cwd()]) {
+      const lock = JSON.parse(readFileSync(path.join(dir, 'package-lock.json'), 'utf8'));
+      for (const [name, entry] of Object.entries(lock.packages)) {
+        const wanted = entry.engines?.node;
+        if (!wanted) continue;
+        const floor = /^>=\s*(\d+)/.exec(wanted);
+        assert.ok(floor && Number(floor[1]) <= 18, `${dir}: ${name || 'the package'} needs Node ${wanted}`);
+      }
+    }
   });
 });
