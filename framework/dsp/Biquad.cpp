@@ -77,4 +77,29 @@ void Biquad::setHighShelf(double normalisedFreq, double gainDb, double shelfSlop
         (a + 1.0) - (a - 1.0) * c - twoSqrtAAlpha);
 }
 
+void Biquad::setLowShelf(double normalisedFreq, double gainDb, double shelfSlope) noexcept
+{
+    if (!designable(normalisedFreq))
+        return;
+    const auto [c, s] = angleOf(normalisedFreq);
+    const double a = std::pow(10.0, gainDb / 40.0);
+    const double alpha = s / 2.0 * std::sqrt((a + 1.0 / a) * (1.0 / shelfSlope - 1.0) + 2.0);
+    const double twoSqrtAAlpha = 2.0 * std::sqrt(a) * alpha;
+    set(a * ((a + 1.0) - (a - 1.0) * c + twoSqrtAAlpha),
+        2.0 * a * ((a - 1.0) - (a + 1.0) * c),
+        a * ((a + 1.0) - (a - 1.0) * c - twoSqrtAAlpha),
+        (a + 1.0) + (a - 1.0) * c + twoSqrtAAlpha,
+        -2.0 * ((a - 1.0) + (a + 1.0) * c),
+        (a + 1.0) + (a - 1.0) * c - twoSqrtAAlpha);
+}
+
+void Biquad::setAllPass(double normalisedFreq, double q) noexcept
+{
+    if (!designable(normalisedFreq))
+        return;
+    const auto [c, s] = angleOf(normalisedFreq);
+    const double alpha = s / (2.0 * q);
+    set(1.0 - alpha, -2.0 * c, 1.0 + alpha, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
+}
+
 } // namespace fw

@@ -13,6 +13,8 @@ public:
     void setHighPass(double normalisedFreq, double q) noexcept;
     void setPeaking(double normalisedFreq, double gainDb, double q) noexcept;
     void setHighShelf(double normalisedFreq, double gainDb, double shelfSlope) noexcept;
+    void setLowShelf(double normalisedFreq, double gainDb, double shelfSlope) noexcept;
+    void setAllPass(double normalisedFreq, double q) noexcept;
 
     void clear() noexcept { mS1 = mS2 = 0.0; }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <random>
 #include <vector>
 
 // Small signal helpers shared by the DSP tests.
@@ -34,6 +35,17 @@ inline double amplitudeAt(const std::vector<double>& x, double freq, double rate
         windowSum += window;
     }
     return 2.0 * std::hypot(re, im) / windowSum;
+}
+
+// Uniform white noise in [-amplitude, amplitude), the same for the same seed.
+inline std::vector<double> noise(std::size_t n, unsigned seed, double amplitude = 0.5)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<double> uniform(-amplitude, amplitude);
+    std::vector<double> x(n);
+    for (auto& v : x)
+        v = uniform(generator);
+    return x;
 }
 
 inline double db(double amplitude) { return 20.0 * std::log10(amplitude); }
