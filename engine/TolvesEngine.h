@@ -105,6 +105,9 @@ public:
     std::atomic<std::int64_t> mLastProcessTime{0}; // steady clock, ns; 0 until the first sample
 
 private:
+    // Runs a pair of engines in lockstep through their own state.
+    friend class TolvesEnginePair;
+
     // Samples the block path runs through each stage at a time.
     static constexpr int kStageBlock = 256;
 
@@ -114,6 +117,8 @@ private:
     void updateAutoTime(const double* x, int n) noexcept;
     void processOversampled(const double* x, double* out, int n) noexcept;
     void processStage(const double* x, double* out, int n) noexcept;
+    void sideChainStage(const double* x, double* ratios, int n) noexcept;
+    void finishStage(const double* x, double* gains, double* out, int n) noexcept;
     void captureStage(const double* x, const double* gains, int n) noexcept;
     void writeScopePoint(double x, double k) noexcept;
     void trackGainChange(const double* gains, int n) noexcept;

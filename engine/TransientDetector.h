@@ -41,17 +41,35 @@ public:
     // sample and returns fast / slow (1 where the fast envelope has vanished).
     double advance(double x) noexcept
     {
+        track(x);
+        return ratio();
+    }
+
+    // The high-pass and both followers, one sample.
+    void track(double x) noexcept
+    {
         x = highPass.process(x);
         double a = std::fabs(x);
         if (a < kSilenceFloor)
             a = 0.0;
         follow(fast, a);
         follow(slow, a);
+    }
+
+    // fast / slow of the envelopes as they stand.
+    double ratio() const noexcept
+    {
         const double f = audible(fast.value);
         const double s = audible(slow.value);
         if (f == 0.0)
             return 1.0;
         return s == 0.0 ? f / f : f / s;
+    }
+
+    // Whether a follower ramps linearly rather than exponentially.
+    static bool linear(const EnvelopeFollower& e) noexcept
+    {
+        return e.curve == kTimingLinear && e.attackStep > 0.0 && e.releaseStep > 0.0;
     }
 
     // The stateless half of process: the ratio raised to the exponent, limited.
@@ -82,7 +100,7 @@ private:
 
     static void follow(EnvelopeFollower& e, double a) noexcept
     {
-        if (e.curve == kTimingLinear && e.attackStep > 0.0 && e.releaseStep > 0.0)
+        if (linear(e))
         {
             // A ramp stops at its target rather than overshoot it.
             if (a > e.value)
