@@ -326,13 +326,23 @@ void TolvesEngine::processBlock(const double* const* in, double* const* out, int
         mOversampler.processBlock(in[0], destination, nFrames,
                                   [this](const double* up, double* upOut, int nUp) { processOversampled(up, upOut, nUp); });
     }
+    markProcessed();
+}
+
+void TolvesEngine::estimateRelease(const double* x, int n) noexcept
+{
+    if (mAutoRelease && mAutoReleaseMode == 1)
+        updateAutoTime(x, n);
+}
+
+void TolvesEngine::markProcessed() noexcept
+{
     mLastProcessTime.store(steadyNanoseconds());
 }
 
 void TolvesEngine::processOversampled(const double* x, double* out, int n) noexcept
 {
-    if (mAutoRelease && mAutoReleaseMode == 1)
-        updateAutoTime(x, n);
+    estimateRelease(x, n);
     for (int done = 0; done < n; done += kStageBlock)
         processStage(x + done, out + done, std::min(kStageBlock, n - done));
 }

@@ -114,7 +114,10 @@ private:
     void designFocus() noexcept;
     // Stores a focus setting within its range and redesigns once there is a working rate.
     void setFocus(double& setting, double value, double min, double max) noexcept;
+    // The Auto Time estimate over an oversampled chunk, when it is in force.
+    void estimateRelease(const double* x, int n) noexcept;
     void updateAutoTime(const double* x, int n) noexcept;
+    void markProcessed() noexcept;
     void processOversampled(const double* x, double* out, int n) noexcept;
     void processStage(const double* x, double* out, int n) noexcept;
     void sideChainStage(const double* x, double* ratios, int n) noexcept;
