@@ -16,6 +16,12 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVES
 cmake --build build/sanitize -j "$jobs"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
-if [ -f tests/page/package.json ]; then
-    (cd tests/page && npm ci --no-audit --no-fund && node --test)
-fi
+(cd tests/page && npm ci --no-audit --no-fund && npm test)
+
+# Once more under Node 18, the oldest Node the page supports (Debian 12's own): its build step
+# must give the same page, and the browser tests must pass.
+node18=$(scripts/node18.sh)
+PATH="$node18:$PATH" node editor/page/tools/build-page.mjs --html build/node18/editorPage.html
+cmp build/node18/editorPage.html build/release/editor/page/editorPage.html
+(cd tests/page && PATH="$node18:$PATH" node ../../editor/page/tools/check-node.mjs package.json &&
+    PATH="$node18:$PATH" node --test)

@@ -23,6 +23,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
+# An older Node stops here with one line rather than deep inside a tool.
+node "$(dirname "$0")/../editor/page/tools/check-node.mjs"
+
 # The editor page's build step inlines Bootstrap and the fonts from its npm packages; install them
 # when they are missing or older than the lock file.
 page="$(dirname "$0")/../editor/page"

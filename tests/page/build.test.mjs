@@ -163,3 +163,34 @@ describe('C++ source', () => {
     assert.equal(outputs[0][1].toString('utf8'), editorPageCppSource(editorPage().bytes));
   });
 });
+
+describe('Node version check', () => {
+  const kCheckScript = path.resolve(path.dirname(kBuildScript), 'check-node.mjs');
+
+  test('stops an older Node with one line naming both versions, and passes the oldest supported', () => {
+    const packageFile = path.join(workDir, 'engines', 'package.json');
+    mkdirSync(path.dirname(packageFile), { recursive: true });
+    const oneAbove = Number(process.versions.node.split('.')[0]) + 1;
+    writeFileSync(packageFile, JSON.stringify({ engines: { node: `>=${oneAbove}` } }));
+    const refused = spawnSync(process.execPath, [kCheckScript, packageFile], { encoding: 'utf8' });
+    assert.equal(refused.status, 1);
+    assert.equal(refused.stderr.trim().split('\n').length, 1);
+    assert.match(refused.stderr, new RegExp(`Node ${oneAbove} or newer is needed.*Node ${process.versions.node}`));
+
+    writeFileSync(packageFile, JSON.stringify({ engines: { node: `>=${oneAbove - 1}` } }));
+    const accepted = spawnSync(process.execPath, [kCheckScript, packageFile], { encoding: 'utf8' });
+    assert.equal(accepted.status, 0, accepted.stderr);
+  });
+
+  test('every locked package, the browser driver among them, runs on Node 18', () => {
+    for (const dir of [path.resolve(path.dirname(kBuildScript), '..'), process.cwd()]) {
+      const lock = JSON.parse(readFileSync(path.join(dir, 'package-lock.json'), 'utf8'));
+      for (const [name, entry] of Object.entries(lock.packages)) {
+        const wanted = entry.engines?.node;
+        if (!wanted) continue;
+        const floor = /^>=\s*(\d+)/.exec(wanted);
+        assert.ok(floor && Number(floor[1]) <= 18, `${dir}: ${name || 'the package'} needs Node ${wanted}`);
+      }
+    }
+  });
+});

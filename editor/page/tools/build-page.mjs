@@ -4,6 +4,8 @@
 //
 //   node tools/build-page.mjs [--input resources/web/index.html] [--html OUT.html] [--cpp OUT.cpp]
 
+// First, so an older Node stops with one line before anything else runs.
+import './check-node.mjs';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
