@@ -19,20 +19,8 @@ frames=480000
 block=512
 channels=2
 
-missing=()
-for p in calf-plugins lilv-utils; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
-
+scripts/install-deps.sh calf-plugins lilv-utils
 if [ ! -f build/release/build.ninja ]; then
-    scripts/install-deps.sh
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
 cmake --build build/release --target peer_bench >/dev/null
@@ -61,7 +49,7 @@ peerMedian=$(median <<<"${times[peer]}")
 initMedian=$(median <<<"${times[init]}")
 smashMedian=$(median <<<"${times[smash]}")
 
-echo "$rounds rounds, interleaved; $frames frames x $channels channels, blocks of $block, 48 kHz; kernels: $level"
+echo "$rounds rounds, interleaved; $frames frames x $channels channels, blocks of $block, 48 kHz; kernels up to $level"
 awk -v peer="$peerMedian" -v init="$initMedian" -v smash="$smashMedian" -v samples=$((frames * channels)) 'BEGIN {
     printf "%-34s %12s %16s %8s\n", "", "median s", "ns/channel-sample", "ratio"
     printf "%-34s %12.6f %16.2f %8s\n", "peer transient designer (1x)", peer, peer / samples * 1e9, "1.00"
