@@ -49,8 +49,8 @@ bool TolvesEnginePair::canRunInLockstep(const TolvesEngine& left, const TolvesEn
     const TransientDetector& l = left.mDetector;
     const TransientDetector& r = right.mDetector;
     return mOversampler.canRun(left.mOversampler, right.mOversampler) &&
-           TransientDetector::linear(l.fast) == TransientDetector::linear(r.fast) &&
-           TransientDetector::linear(l.slow) == TransientDetector::linear(r.slow);
+           l.fast.linear() == r.fast.linear() &&
+           l.slow.linear() == r.slow.linear();
 }
 
 void TolvesEnginePair::processBlock(TolvesEngine& left, TolvesEngine& right, const double* inL, const double* inR,
@@ -119,8 +119,8 @@ void TolvesEnginePair::gather(const TolvesEngine& left, const TolvesEngine& righ
     gatherSection(left.mDetector.highPass, right.mDetector.highPass, lanes.sections[3]);
     gatherFollower(left.mDetector.fast, right.mDetector.fast, lanes.fast);
     gatherFollower(left.mDetector.slow, right.mDetector.slow, lanes.slow);
-    lanes.fastLinear = TransientDetector::linear(left.mDetector.fast);
-    lanes.slowLinear = TransientDetector::linear(left.mDetector.slow);
+    lanes.fastLinear = left.mDetector.fast.linear();
+    lanes.slowLinear = left.mDetector.slow.linear();
 }
 
 void TolvesEnginePair::scatter(const SideChainLanes& lanes, TolvesEngine& left, TolvesEngine& right) noexcept

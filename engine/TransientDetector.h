@@ -22,7 +22,7 @@ public:
     // one-pole time constant, 2 uses the one-pole coefficients but ramps linearly.
     static constexpr int kTimingCovering = 0;
     static constexpr int kTimingOnePole = 1;
-    static constexpr int kTimingLinear = 2;
+    static constexpr int kTimingLinear = EnvelopeFollower::kLinearCurve;
 
     // Recomputes both followers for the current timing mode; a mode outside
     // 0 .. 2 leaves them as they are.
@@ -52,8 +52,8 @@ public:
         double a = std::fabs(x);
         if (a < kSilenceFloor)
             a = 0.0;
-        follow(fast, a);
-        follow(slow, a);
+        fast.follow(a);
+        slow.follow(a);
     }
 
     // fast / slow of the envelopes as they stand.
@@ -66,11 +66,6 @@ public:
         return s == 0.0 ? f / f : f / s;
     }
 
-    // Whether a follower ramps linearly rather than exponentially.
-    static bool linear(const EnvelopeFollower& e) noexcept
-    {
-        return e.curve == kTimingLinear && e.attackStep > 0.0 && e.releaseStep > 0.0;
-    }
 
     // The stateless half of process: the ratio raised to the exponent, limited.
     double gainForRatio(double ratio) const noexcept
@@ -97,29 +92,6 @@ public:
 
 private:
     static double audible(double v) noexcept { return std::fabs(v) < kSilenceFloor ? 0.0 : v; }
-
-    static void follow(EnvelopeFollower& e, double a) noexcept
-    {
-        if (linear(e))
-        {
-            // A ramp stops at its target rather than overshoot it.
-            if (a > e.value)
-            {
-                e.value += e.attackStep;
-                if (e.value > a)
-                    e.value = a;
-            }
-            else
-            {
-                e.value -= e.releaseStep;
-                if (e.value < a)
-                    e.value = a;
-            }
-            return;
-        }
-        const double g = a > e.value ? e.attackCoeff : e.releaseCoeff;
-        e.value = (1.0 - g) * a + g * e.value;
-    }
 
     static void time(EnvelopeFollower& e, double attackMs, double releaseMs, int mode) noexcept;
 };

@@ -110,6 +110,16 @@ describe('inlining', () => {
     ['a sheet that would end its element early', { 'a.css': '.x::after { content: "</style>"; }' }, /<\/style/],
     ['a sheet that loads from the network', { 'a.css': '.x { background: url(https://example.invalid/x.png); }' }, /outside itself/],
     ['an asset of no known type', { 'a.css': '.x { background: url(x.gif); }', 'x.gif': 'GIF89a' }, /media type/],
+    // References in forms that are not inlined would load from outside the document.
+    ['a sheet referenced with its attributes the other way round',
+      { 'index.html': page('<link href="a.css" rel="stylesheet">') }, /href="a\.css" is not inlined/],
+    ['a deferred script', { 'index.html': page('<script src="s.js" defer></script>') }, /src="s\.js" is not inlined/],
+    ['an image in an inline style', { 'index.html': page('', '<div style="background: url(\'img/x.png\')"></div>') },
+      /url\(img\/x\.png\) is not inlined/],
+    ['an icon from the network', { 'index.html': page('<link rel=icon href=https://example.invalid/i.png>') },
+      /href="https:\/\/example\.invalid\/i\.png" is not inlined/],
+    ['an image without quotes', { 'index.html': page('', '<img alt=x src=x.png>') }, /src="x\.png" is not inlined/],
+    ['an imported sheet', { 'a.css': '@import "b.css";' }, /@import "b\.css" cannot be inlined/],
   ];
   for (const [name, files, message] of failures) {
     test(`fails on ${name}`, () => {

@@ -66,6 +66,10 @@ describe('drags', () => {
       for (let i = 0; i < 3; i++) await page().keyboard.down('Shift');
       await page().keyboard.up('Shift');
     }, 0.25],
+    ['a window that loses the focus with Shift held ends fine mode', async () => {
+      await page().keyboard.down('Shift');
+      await page().evaluate(() => window.dispatchEvent(new Event('blur')));
+    }, 0.25],
   ];
   for (const [name, keys, rise] of knobCases) {
     test(name, async () => {
@@ -111,13 +115,58 @@ describe('drags', () => {
     assertClose(await controlValue('kTolve'), 0.65);
   });
 
-  test('moves below a quarter of a step do not change the value', async () => {
-    // Steps of a tenth of the range: moves under 2.5 % of it are dropped, whatever their number.
+  // Moves of 1 to 4 px, 100 px in all, with a frame after every fourth.
+  async function slowDragUp(selector) {
+    const at = await centre(selector);
+    await page().mouse.move(at.x, at.y);
+    await page().mouse.down();
+    let y = at.y;
+    for (let i = 0; i < 40; i++) {
+      y -= [1, 4, 2, 3][i % 4];
+      await page().mouse.move(at.x, y);
+      if (i % 4 === 3) await session.frames(1);
+    }
+    await page().mouse.up();
+  }
+
+  // Each move is below a quarter of a step (the gain limits' whole-number steps: 1/44 of the
+  // 200 px fader's range), yet the drag moves the control as far as one fast move would.
+  const slowDrags = [
+    ['a fader', '#kUpperGainLimit', descriptor(kUpperGainLimit, 1, 12, 12, 1), 0, 0.5, 1 / 44],
+    ['a knob', '#kMix', descriptor(kMix, 0, 100, 50, 10), 0.5, 0.75, 0.025],
+  ];
+  for (const [name, selector, paramDescriptor, start, end, quarterStep] of slowDrags) {
+    test(`${name} dragged slowly moves as far as dragged quickly, sending only changed values`, async () => {
+      await session.call(paramsCall([paramDescriptor]));
+      await session.call(spvfd(paramDescriptor.id, start));
+      await slowDragUp(selector);
+      const values = (await spvfui()).map(([, value]) => value);
+      assert.ok(values.length >= 5, `${values}`);
+      values.forEach((value, i) => assert.ok(value > (i === 0 ? start : values[i - 1]), `${values}`));
+      const held = await controlValue(selector.slice(1));
+      assert.equal(held, values.at(-1));
+      assert.ok(Math.abs(held - end) < quarterStep, `${held}`);
+    });
+  }
+
+  test('moves that add up to less than a quarter of a step change nothing and send nothing', async () => {
+    // Steps of a tenth of the range: 9 px of the 100 px knob move it 2.25 % of it.
     await session.call(paramsCall([descriptor(kMix, 0, 100, 50, 10)]));
     await dragUp('#kMix', 9, { moves: 9 });
     assertClose(await controlValue('kMix'), 0.5);
-    await dragUp('#kMix', 12, { moves: 1 });
-    assertClose(await controlValue('kMix'), 0.53);
+    assert.deepEqual(await spvfui(), []);
+  });
+
+  test('travel past the end is not kept: turning back moves the control at once', async () => {
+    await session.call(spvfd(kMix, 0.9));
+    const at = await centre('#kMix');
+    await page().mouse.move(at.x, at.y);
+    await page().mouse.down();
+    await page().mouse.move(at.x, at.y - 100, { steps: 5 });
+    await page().mouse.move(at.x, at.y - 80, { steps: 2 });
+    await session.frames(1);
+    await page().mouse.up();
+    assertClose(await controlValue('kMix'), 0.95);
   });
 });
 
@@ -154,6 +203,17 @@ describe('wheel, readout and double-click', () => {
       assert.equal(await page().inputValue(readout), shown);
     });
   }
+
+  test('a readout visited but not edited applies nothing', async () => {
+    // 12.344 % shows as 12.3: applying the shown text would move the knob.
+    await session.call(spvfd(kTolve, 0.56172));
+    await page().click('#kTolve-val');
+    await page().press('#kTolve-val', 'Tab');
+    await page().click('#kTolve-val');
+    await page().press('#kTolve-val', 'Enter');
+    assert.deepEqual(await spvfui(), []);
+    assertClose(await controlValue('kTolve'), 0.56172);
+  });
 
   test('a readout left empty sends nothing', async () => {
     await page().fill('#kTolve-val', '');

@@ -1,9 +1,11 @@
 // Inlines a page's scripts, style sheets, fonts and images into one self-contained document.
 //
-// Each <script src> becomes a script element holding the file's text, where it stands. The
-// <link rel="stylesheet"> references become style elements that stand together at the end of the
-// head, in the order of the references. Local files referenced by url(...) in a sheet and by an
-// image's src become base64 data URIs. Source-map comments are dropped.
+// Each <script src="..."></script> becomes a script element holding the file's text, where it
+// stands. The <link rel="stylesheet" href="..."> references become style elements that stand
+// together at the end of the head, in the order of the references. Local files referenced by
+// url(...) in a sheet and by an image's src become base64 data URIs. Source-map comments are
+// dropped. Whatever reference is left in the finished document outside its scripts (a src, href
+// or url() in another form, an @import) fails the build: the page may load nothing.
 
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -14,6 +16,9 @@ const kImageSource = /(<img\b[^>]*?\ssrc=")([^"]+)(")/g;
 const kCssUrl = /url\(\s*(["']?)([^"')]+)\1\s*\)/g;
 const kScriptSourceMap = /^[ \t]*\/\/[#@]\s*sourceMappingURL=.*(?:\r?\n)?/gm;
 const kStyleSourceMap = /\/\*[#@]\s*sourceMappingURL=[^*]*\*\//g;
+const kScriptText = /(<script\b[^>]*>)[\s\S]*?(<\/script\s*>)/gi;
+const kReferenceAttribute = /\s((?:xlink:)?href|src|srcset|poster)\s*=\s*("[^"]*"|'[^']*'|[^\s>]+)/gi;
+const kImport = /@import\b[^;]*/i;
 const kHeadEnd = '</head>';
 const kMimeTypes = { '.png': 'image/png', '.ttf': 'font/ttf' };
 
@@ -57,6 +62,24 @@ function inlineStyle(file) {
   return `<style>\n${text.trimEnd()}\n</style>\n`;
 }
 
+// Fails on any reference that the finished document would load, outside the scripts' own text.
+function assertSelfContained(html, htmlFile) {
+  const markup = html.replace(kScriptText, '$1$2');
+  for (const match of markup.matchAll(kReferenceAttribute)) {
+    const reference = match[2].replace(/^["']|["']$/g, '').trim();
+    if (!isEmbedded(reference)) {
+      throw new PageBuildError(`${htmlFile}: ${match[1]}="${reference}" is not inlined; the page may load nothing from outside itself`);
+    }
+  }
+  for (const match of markup.matchAll(kCssUrl)) {
+    if (!isEmbedded(match[2].trim())) {
+      throw new PageBuildError(`${htmlFile}: url(${match[2]}) is not inlined; the page may load nothing from outside itself`);
+    }
+  }
+  const imported = kImport.exec(markup);
+  if (imported) throw new PageBuildError(`${htmlFile}: ${imported[0]} cannot be inlined`);
+}
+
 // The self-contained document for the page at htmlFile, as UTF-8 bytes.
 export function inlinePage(htmlFile) {
   const pageDir = path.dirname(htmlFile);
@@ -72,5 +95,6 @@ export function inlinePage(htmlFile) {
   const headEnd = html.indexOf(kHeadEnd);
   if (headEnd < 0) throw new PageBuildError(`${htmlFile}: no ${kHeadEnd} to place the style sheets before`);
   html = html.slice(0, headEnd) + styles.join('') + html.slice(headEnd);
+  assertSelfContained(html, htmlFile);
   return Buffer.from(html, 'utf8');
 }

@@ -38,6 +38,8 @@ const kShiftGearingFactor = 4;
 const kKnobMinAngle = -135;
 const kKnobMaxAngle = 135;
 const kEnterKeyCode = 13;
+// Unit labels as a screen reader should say them; others are said as they are.
+const kUnitWords = { '%': 'percent' };
 
 function clampUnit(value) {
   return Math.min(1, Math.max(0, value));
@@ -138,10 +140,10 @@ class iControl {
   setValue(value) {
     if (!isNumber(value)) return;
     const v = clampUnit(value);
+    // A change smaller than the drag threshold is not applied, and nothing is sent for it: the drag
+    // keeps adding up its travel until the change is large enough.
     const threshold = this._captured ? this._dragThreshold() : 0;
-    if (Math.abs(v - this._value) < threshold) {
-      this._pendingValue = v;
-    } else if (v !== this._value) {
+    if (Math.abs(v - this._value) >= threshold && v !== this._value) {
       this._value = v;
       this._pendingValue = v;
     }
@@ -284,9 +286,17 @@ class iControl {
 }
 
 // Readout input: a click selects its text; leaving it or pressing Enter applies the typed value.
+// Only text the user edited is applied: the readout shows the value rounded to the step, and
+// applying that would move the control and inform the plug-in just for having been visited.
 function bindReadoutInput(control, readout) {
+  let edited = false;
   readout.addEventListener('click', () => readout.select());
-  readout.addEventListener('blur', () => control._applyTypedValue(readout.value));
+  readout.addEventListener('input', () => { edited = true; });
+  readout.addEventListener('blur', () => {
+    if (!edited) return;
+    edited = false;
+    control._applyTypedValue(readout.value);
+  });
   readout.addEventListener('keydown', (event) => {
     if (event.keyCode === kEnterKeyCode) readout.blur();
   });
@@ -308,20 +318,21 @@ class iDraggable extends iControl {
     this._gearing = this._horizontal ? 2 : 4;
     this._shiftHeld = false;
     this._previousPosition = null;
+    this._dragTravel = 0;
     const element = this._domElement;
     if (!element) return;
 
-    // A held Shift repeats its key-down; it counts once until released.
+    // A held Shift repeats its key-down; it counts once until released. A window that loses the
+    // focus never hears the key-up, so fine mode ends there too.
     document.addEventListener('keydown', (event) => {
       if (event.key !== 'Shift' || this._shiftHeld) return;
       this._shiftHeld = true;
       this._gearing *= kShiftGearingFactor;
     });
     document.addEventListener('keyup', (event) => {
-      if (event.key !== 'Shift' || !this._shiftHeld) return;
-      this._shiftHeld = false;
-      this._gearing /= kShiftGearingFactor;
+      if (event.key === 'Shift') this._releaseShift();
     });
+    window.addEventListener('blur', () => this._releaseShift());
 
     new MutationObserver(() => this._readSize())
       .observe(element, { attributes: true, childList: true, subtree: true });
@@ -342,10 +353,29 @@ class iDraggable extends iControl {
     document.addEventListener('mouseup', (event) => this._onRelease(event));
   }
 
+  _releaseShift() {
+    if (!this._shiftHeld) return;
+    this._shiftHeld = false;
+    this._gearing /= kShiftGearingFactor;
+  }
+
   // A control first laid out while hidden learns its drag size once it is shown.
   _onDisplayedResize() {
     this._readSize();
     super._onDisplayedResize();
+  }
+
+  // A slider tells assistive technology its value as it moves, the unit spelt out.
+  _drawAria() {
+    const element = this._domElement;
+    if (!element || element.getAttribute('role') !== 'slider') return;
+    const shown = this._quantizedRealValue();
+    if (!Number.isFinite(shown)) return;
+    const unit = kUnitWords[this._label] ?? this._label;
+    element.setAttribute('aria-valuemin', String(this._minVal));
+    element.setAttribute('aria-valuemax', String(this._maxVal));
+    element.setAttribute('aria-valuenow', String(shown));
+    element.setAttribute('aria-valuetext', unit ? shown + ' ' + unit : String(shown));
   }
 
   _onWheel(event) {
@@ -363,6 +393,7 @@ class iDraggable extends iControl {
       control.getDomElement()?.classList.remove('captured-control');
     }
     this._previousPosition = pointerPosition(event, true);
+    this._dragTravel = 0;
     this.setCaptured(true);
     this._domElement.classList.add('captured-control');
   }
@@ -376,7 +407,13 @@ class iDraggable extends iControl {
       const travel = this._horizontal
         ? (position.x - previous.x) / this._width
         : (previous.y - position.y) / this._height;
-      this.setValue(this._value + travel * kDragSensitivity / this._gearing);
+      // The travel since the last applied value adds up, so slow drags of small moves move the
+      // control as far as fast ones.
+      // Travel past either end is not kept, so turning back moves the control at once.
+      const base = this._value;
+      this._dragTravel = clampUnit(base + this._dragTravel + travel * kDragSensitivity / this._gearing) - base;
+      this.setValue(base + this._dragTravel);
+      if (this._value !== base) this._dragTravel = 0;
     }
     this._previousPosition = position;
   }
@@ -421,6 +458,7 @@ class iRotatingKnob extends iDraggable {
     super.setValue(value);
     this._drawAngle();
     this._drawReadout();
+    this._drawAria();
   }
 
   _drawAngle() {
@@ -451,6 +489,7 @@ class iVerticalFader extends iDraggable {
     super.setValue(value);
     this._drawCursor();
     if (this._readout) this._readout.value = this._quantizedRealValue();
+    this._drawAria();
   }
 
   _drawCursor() {
