@@ -22,8 +22,9 @@ class AudioFile
 {
 public:
     static constexpr int kMaxChannels = 2;
-    // Frames read or written at a time.
-    static constexpr std::size_t kChunkFrames = 65536;
+    // Frames read or written at a time: large enough that the file is read and written
+    // in few calls, small enough to stay in the processor's cache.
+    static constexpr std::size_t kChunkFrames = 8192;
 
     // False with error set when the file cannot be read, is not audio, or has
     // more than kMaxChannels channels.

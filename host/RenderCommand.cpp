@@ -1,15 +1,15 @@
 #include "host/RenderCommand.h"
 
+#include <emmintrin.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <future>
 #include <optional>
 
 #include "framework/plugin/ByteChunk.h"
@@ -133,25 +133,30 @@ struct ChannelLevel
     double peak = 0.0, sumOfSquares = 0.0;
     std::size_t count = 0;
 
+    // Two registers of running sums and peaks, so that no addition waits for the one
+    // before; maxpd keeps the running peak when a sample is a NaN, as std::max does.
     void add(const double* x, int n)
     {
-        // Four running sums and peaks, so that no addition waits for the one before.
-        double sums[4] = {sumOfSquares, 0.0, 0.0, 0.0};
-        double peaks[4] = {peak, 0.0, 0.0, 0.0};
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
+        __m128d sums[2] = {_mm_set_sd(sumOfSquares), _mm_setzero_pd()};
+        __m128d peaks[2] = {_mm_set1_pd(peak), _mm_set1_pd(peak)};
         int i = 0;
         for (; i + 4 <= n; i += 4)
-            for (int k = 0; k < 4; ++k)
+            for (int k = 0; k < 2; ++k)
             {
-                sums[k] += x[i + k] * x[i + k];
-                peaks[k] = std::max(peaks[k], std::abs(x[i + k]));
+                const __m128d v = _mm_loadu_pd(x + i + 2 * k);
+                sums[k] = _mm_add_pd(sums[k], _mm_mul_pd(v, v));
+                peaks[k] = _mm_max_pd(_mm_and_pd(v, magnitude), peaks[k]);
             }
+        const __m128d sum = _mm_add_pd(sums[0], sums[1]);
+        const __m128d top = _mm_max_pd(peaks[0], peaks[1]);
+        sumOfSquares = _mm_cvtsd_f64(sum) + _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
+        peak = std::max(_mm_cvtsd_f64(top), _mm_cvtsd_f64(_mm_unpackhi_pd(top, top)));
         for (; i < n; ++i)
         {
-            sums[0] += x[i] * x[i];
-            peaks[0] = std::max(peaks[0], std::abs(x[i]));
+            sumOfSquares += x[i] * x[i];
+            peak = std::max(peak, std::abs(x[i]));
         }
-        sumOfSquares = (sums[0] + sums[1]) + (sums[2] + sums[3]);
-        peak = std::max(std::max(peaks[0], peaks[1]), std::max(peaks[2], peaks[3]));
         count += static_cast<std::size_t>(n);
     }
     double rms() const { return count == 0 ? 0.0 : std::sqrt(sumOfSquares / static_cast<double>(count)); }
@@ -324,60 +329,35 @@ double processChunk(fw::PluginBase& plugin, const RenderOptions& options, const 
 }
 
 // Streams the source through the plug-in into the writer, chunk by chunk, in blocks of
-// options.block. Reading the next chunk and writing the one before run on threads of
-// their own while the plug-in processes this one, each chunk read, processed and
-// written in turn. False with error set when reading or writing fails.
+// options.block; a chunk is small enough to stay in the processor's cache from reading
+// to writing. False with error set when reading or writing fails.
 bool render(RenderSource& source, fw::PluginBase& plugin, const RenderOptions& options, AudioFileWriter& writer,
             RenderResult& result, std::string& error)
 {
     const auto nChannels = static_cast<std::size_t>(source.channels());
     const std::size_t frames = chunkFrames(options.block);
-    std::array<Chunk, 2> inputs{Chunk(nChannels, frames), Chunk(nChannels, frames)};
-    std::array<Chunk, 2> outputs{Chunk(nChannels, frames), Chunk(nChannels, frames)};
+    const Chunk input(nChannels, frames);
+    Chunk output(nChannels, frames);
     result.in.assign(nChannels, {});
     result.out.assign(nChannels, {});
     ProgressBar progress(::isatty(STDERR_FILENO) != 0 &&
                          static_cast<double>(source.frames()) / source.sampleRate() > kProgressMinSeconds);
-
-    std::string readError, writeError;
-    const auto read = [&](Chunk& chunk) {
-        const int got = source.read(chunk.pointers.data(), static_cast<int>(frames), readError);
-        for (std::size_t c = 0; got > 0 && c < nChannels; ++c)
-            result.in[c].add(chunk.pointers[c], got);
-        return got;
-    };
-    const auto write = [&](const Chunk& chunk, int got) {
-        for (std::size_t c = 0; c < nChannels; ++c)
-            result.out[c].add(chunk.pointers[c], got);
-        return writer.write(chunk.pointers.data(), got, writeError);
-    };
-
-    std::future<int> reading = std::async(std::launch::async, read, std::ref(inputs[0]));
-    std::future<bool> writing;
-    bool written = true;
-    std::size_t done = 0;
-    for (std::size_t k = 0;; ++k)
+    for (std::size_t done = 0;;)
     {
-        const int got = reading.get();
+        const int got = source.read(input.pointers.data(), static_cast<int>(frames), error);
         if (got <= 0)
-            break;
-        Chunk& input = inputs[k % 2];
-        Chunk& output = outputs[k % 2];
-        reading = std::async(std::launch::async, read, std::ref(inputs[(k + 1) % 2]));
+            return got == 0;
+        for (std::size_t c = 0; c < nChannels; ++c)
+            result.in[c].add(input.pointers[c], got);
         result.processingSeconds += processChunk(plugin, options, input, output, got, result, [&](int n) {
             progress.update(done + static_cast<std::size_t>(n), source.frames());
         });
-        if (writing.valid() && !(written = writing.get()))
-            break;
-        writing = std::async(std::launch::async, write, std::cref(output), got);
+        for (std::size_t c = 0; c < nChannels; ++c)
+            result.out[c].add(output.pointers[c], got);
+        if (!writer.write(output.pointers.data(), got, error))
+            return false;
         done += static_cast<std::size_t>(got);
     }
-    if (written && writing.valid())
-        written = writing.get();
-    if (reading.valid())
-        reading.wait();
-    error = !written ? writeError : readError;
-    return written && readError.empty();
 }
 
 void printReport(const fw::PluginBase& plugin, const RenderOptions& options, const RenderSource& source,
