@@ -48,43 +48,54 @@ void setCounters(benchmark::State& state, int factor, int channels = 1)
     state.counters["per_working_sample"] = benchmark::Counter(hostSamples * factor, perSample);
 }
 
-void configure(TolvesEngine& engine, double rate, int driveMode, bool autoTime)
+// Arguments: host rate, drive mode (-1 off), Auto Time (0 / 1), instruction-set level
+// (0 plain x86-64, 1 AVX2 with FMA where the processor has it).
+struct Case
 {
-    engine.setSampleRate(rate);
+    double rate;
+    int driveMode;
+    bool autoTime;
+
+    explicit Case(const benchmark::State& state)
+        : rate(static_cast<double>(state.range(0))), driveMode(static_cast<int>(state.range(1))),
+          autoTime(state.range(2) != 0)
+    {
+        fw::capSimdLevel(static_cast<fw::SimdLevel>(state.range(3)));
+    }
+};
+
+void configure(TolvesEngine& engine, const Case& c)
+{
+    engine.setSampleRate(c.rate);
     engine.prepare(kBlock);
     engine.setTolve(0.6);
     engine.setFocusHPFFreq(60.0);
     engine.setFocusLPFFreq(12000.0);
     engine.setFocusBellGain(3.0);
     engine.setDetectorMode(1);
-    engine.setDriveOn(driveMode >= 0);
+    engine.setDriveOn(c.driveMode >= 0);
     engine.setDriveAmount(0.7);
-    engine.setDriveMode(std::max(driveMode, 0));
+    engine.setDriveMode(std::max(c.driveMode, 0));
     engine.setMix(0.8);
     engine.setOutputGain(-3.0);
-    engine.setAutoReleaseMode(autoTime ? 1 : 0);
+    engine.setAutoReleaseMode(c.autoTime ? 1 : 0);
 }
 
-std::string label(const TolvesEngine& engine, int driveMode, bool autoTime)
+std::string label(const TolvesEngine& engine, const Case& c)
 {
-    const std::string drive = driveMode < 0 ? "drive off" : driveMode == 0 ? "clean" : driveMode == 1 ? "warm" : "dirty";
-    return std::to_string(engine.factor()) + "x, " + drive + (autoTime ? ", auto time" : "") + ", " +
+    const int mode = c.driveMode;
+    const std::string drive = mode < 0 ? "drive off" : mode == 0 ? "clean" : mode == 1 ? "warm" : "dirty";
+    return std::to_string(engine.factor()) + "x, " + drive + (c.autoTime ? ", auto time" : "") + ", " +
            fw::simdLevelName(fw::simdLevel());
 }
 
-// Arguments: host rate, drive mode (-1 off), Auto Time (0 / 1), instruction-set level
-// (0 plain x86-64, 1 AVX2 with FMA where the processor has it).
 void BM_Engine(benchmark::State& state)
 {
     fw::ScopedFlushToZero flushToZero;
-    const double rate = static_cast<double>(state.range(0));
-    const auto driveMode = static_cast<int>(state.range(1));
-    const bool autoTime = state.range(2) != 0;
-    fw::capSimdLevel(static_cast<fw::SimdLevel>(state.range(3)));
-
+    const Case c(state);
     TolvesEngine engine;
-    configure(engine, rate, driveMode, autoTime);
-    const std::vector<double> input = material(rate);
+    configure(engine, c);
+    const std::vector<double> input = material(c.rate);
     std::vector<double> output(kBlock);
     int block = 0;
     for (auto _ : state)
@@ -97,7 +108,7 @@ void BM_Engine(benchmark::State& state)
         block = (block + 1) % kBlocks;
     }
     setCounters(state, engine.factor());
-    state.SetLabel(label(engine, driveMode, autoTime));
+    state.SetLabel(label(engine, c));
 }
 
 // The same for two engines in lockstep, per channel: time per host sample of one
@@ -105,17 +116,13 @@ void BM_Engine(benchmark::State& state)
 void BM_EnginePair(benchmark::State& state)
 {
     fw::ScopedFlushToZero flushToZero;
-    const double rate = static_cast<double>(state.range(0));
-    const auto driveMode = static_cast<int>(state.range(1));
-    const bool autoTime = state.range(2) != 0;
-    fw::capSimdLevel(static_cast<fw::SimdLevel>(state.range(3)));
-
+    const Case c(state);
     std::array<TolvesEngine, 2> engines;
     for (TolvesEngine& engine : engines)
-        configure(engine, rate, driveMode, autoTime);
+        configure(engine, c);
     TolvesEnginePair pair;
     pair.prepare(kBlock);
-    const std::vector<double> input = material(rate);
+    const std::vector<double> input = material(c.rate);
     std::array<std::vector<double>, 2> output{std::vector<double>(kBlock), std::vector<double>(kBlock)};
     int block = 0;
     for (auto _ : state)
@@ -129,7 +136,7 @@ void BM_EnginePair(benchmark::State& state)
         block = (block + 1) % kBlocks;
     }
     setCounters(state, engines[0].factor(), 2);
-    state.SetLabel(label(engines[0], driveMode, autoTime));
+    state.SetLabel(label(engines[0], c));
 }
 
 void engineArguments(benchmark::internal::Benchmark* b)
