@@ -17,6 +17,7 @@
 #include "host/AudioFile.h"
 #include "host/AudioFileReader.h"
 #include "host/AudioFileWriter.h"
+#include "host/BackgroundWriter.h"
 #include "host/BinaryFile.h"
 #include "host/DemoLoop.h"
 #include "host/ParamAssignment.h"
@@ -290,24 +291,11 @@ std::size_t chunkFrames(int block)
     return std::max<std::size_t>(1, AudioFile::kChunkFrames / b) * b;
 }
 
-// One chunk of audio, a buffer per channel.
-struct Chunk
+// The chunk's blocks from input into output through the plug-in; returns the seconds it took.
+double processChunk(fw::PluginBase& plugin, const RenderOptions& options, const double* const* input,
+                    double* const* output, std::size_t nChannels, int frames, RenderResult& result,
+                    const std::function<void(int)>& progress)
 {
-    std::vector<std::vector<double>> channels;
-    std::vector<double*> pointers;
-
-    Chunk(std::size_t nChannels, std::size_t frames) : channels(nChannels, std::vector<double>(frames))
-    {
-        for (std::vector<double>& channel : channels)
-            pointers.push_back(channel.data());
-    }
-};
-
-// The chunk's blocks through the plug-in; returns the seconds it took.
-double processChunk(fw::PluginBase& plugin, const RenderOptions& options, const Chunk& input, Chunk& output,
-                    int frames, RenderResult& result, const std::function<void(int)>& progress)
-{
-    const std::size_t nChannels = input.channels.size();
     std::vector<const double*> in(nChannels);
     std::vector<double*> out(nChannels);
     const auto started = std::chrono::steady_clock::now();
@@ -316,8 +304,8 @@ double processChunk(fw::PluginBase& plugin, const RenderOptions& options, const 
         const int n = std::min(frames - pos, options.block);
         for (std::size_t c = 0; c < nChannels; ++c)
         {
-            in[c] = input.pointers[c] + pos;
-            out[c] = output.pointers[c] + pos;
+            in[c] = input[c] + pos;
+            out[c] = output[c] + pos;
         }
         plugin.hostProcessBlock(in.data(), out.data(), n, options.tempo);
         const float meter = plugin.gainChangeMeterDb();
@@ -329,32 +317,36 @@ double processChunk(fw::PluginBase& plugin, const RenderOptions& options, const 
 }
 
 // Streams the source through the plug-in into the writer, chunk by chunk, in blocks of
-// options.block; a chunk is small enough to stay in the processor's cache from reading
-// to writing. False with error set when reading or writing fails.
+// options.block: a chunk is small enough to stay in the processor's cache from reading to
+// processing, and is written on a thread of its own while the next one is processed.
+// False with error set when reading or writing fails.
 bool render(RenderSource& source, fw::PluginBase& plugin, const RenderOptions& options, AudioFileWriter& writer,
             RenderResult& result, std::string& error)
 {
     const auto nChannels = static_cast<std::size_t>(source.channels());
     const std::size_t frames = chunkFrames(options.block);
-    const Chunk input(nChannels, frames);
-    Chunk output(nChannels, frames);
+    std::vector<std::vector<double>> inputs(nChannels, std::vector<double>(frames));
+    std::vector<double*> input;
+    for (std::vector<double>& channel : inputs)
+        input.push_back(channel.data());
     result.in.assign(nChannels, {});
     result.out.assign(nChannels, {});
     ProgressBar progress(::isatty(STDERR_FILENO) != 0 &&
                          static_cast<double>(source.frames()) / source.sampleRate() > kProgressMinSeconds);
+    BackgroundWriter background(writer, nChannels, frames);
     for (std::size_t done = 0;;)
     {
-        const int got = source.read(input.pointers.data(), static_cast<int>(frames), error);
+        const int got = source.read(input.data(), static_cast<int>(frames), error);
         if (got <= 0)
-            return got == 0;
+            return got == 0 && background.finish(error);
         for (std::size_t c = 0; c < nChannels; ++c)
-            result.in[c].add(input.pointers[c], got);
-        result.processingSeconds += processChunk(plugin, options, input, output, got, result, [&](int n) {
-            progress.update(done + static_cast<std::size_t>(n), source.frames());
-        });
+            result.in[c].add(input[c], got);
+        double* const* output = background.buffer();
+        result.processingSeconds += processChunk(plugin, options, input.data(), output, nChannels, got, result,
+                                                 [&](int n) { progress.update(done + static_cast<std::size_t>(n), source.frames()); });
         for (std::size_t c = 0; c < nChannels; ++c)
-            result.out[c].add(output.pointers[c], got);
-        if (!writer.write(output.pointers.data(), got, error))
+            result.out[c].add(output[c], got);
+        if (!background.submit(got, error))
             return false;
         done += static_cast<std::size_t>(got);
     }
