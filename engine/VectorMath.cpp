@@ -93,6 +93,29 @@ void erf(double* x, int n) noexcept
 namespace vectormath
 {
 
+// maxpd(a, b) is a > b ? a : b and minpd(a, b) is a < b ? a : b, so with the operands
+// in this order they answer as std::max and std::min do, NaN included.
+void atLeast(double* x, int n, double lowest) noexcept
+{
+    const __m128d low = _mm_set1_pd(lowest);
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+        _mm_storeu_pd(x + i, _mm_max_pd(low, _mm_loadu_pd(x + i)));
+    for (; i < n; ++i)
+        x[i] = std::max(x[i], lowest);
+}
+
+void clamp(double* x, int n, double lowest, double highest) noexcept
+{
+    const __m128d low = _mm_set1_pd(lowest);
+    const __m128d high = _mm_set1_pd(highest);
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+        _mm_storeu_pd(x + i, _mm_max_pd(_mm_min_pd(_mm_loadu_pd(x + i), high), low));
+    for (; i < n; ++i)
+        x[i] = std::max(lowest, std::min(highest, x[i]));
+}
+
 // Four running maxima in two registers, so no comparison waits for the one
 // before. maxpd keeps its second operand when the first is a NaN, as std::max
 // keeps the running value.

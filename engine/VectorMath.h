@@ -15,6 +15,11 @@ void power(double* x, double exponent, int n) noexcept;
 void tanh(double* x, int n) noexcept;
 void erf(double* x, int n) noexcept;
 
+// x[i] = std::max(x[i], lowest), and the same clamp as std::max(lowest, std::min(highest, x[i])),
+// with std::max's and std::min's answers for a NaN.
+void atLeast(double* x, int n, double lowest) noexcept;
+void clamp(double* x, int n, double lowest, double highest) noexcept;
+
 // The largest of start and |x[i]|, compared as std::max compares: a NaN never wins.
 double peak(const double* x, int n, double start) noexcept;
 
