@@ -45,7 +45,8 @@ std::string compact(const nlohmann::json& document)
 }
 } // namespace
 
-TarvelTolvesKJ8::TarvelTolvesKJ8(const fw::InstanceInfo& info) : fw::PluginBase(info, identity::pluginConfig())
+TarvelTolvesKJ8::TarvelTolvesKJ8(const fw::InstanceInfo& info)
+    : fw::PluginBase(info, identity::pluginConfig()), mHostContextMenu(info)
 {
     enableFlushToZeroOnThisThread();
     mSettingsFolder = fw::INIPath(identity::kPluginName);

@@ -12,6 +12,7 @@
 #include "engine/TolvesEngine.h"
 #include "engine/TolvesEnginePair.h"
 #include "framework/plugin/PluginBase.h"
+#include "platform/HostContextMenu.h"
 #include "plugin/ParamChangeQueue.h"
 #include "presets/ParamId.h"
 #include "presets/Preferences.h"
@@ -45,6 +46,7 @@ public:
     int LoadStateChunk(const fw::ByteChunk& chunk, int startPos) override;
     void OnIdle() override;
     bool OnArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSize, const void* data) override;
+    void OnContextMenuFromUI(int paramIdx, float x, float y, float dpr) override;
     std::vector<PresetName> listPresetNames() override;
     bool loadPresetNamed(const std::string& name) override;
     float gainChangeMeterDb() const override { return mBoostMeter.load(); }
@@ -128,6 +130,9 @@ private:
     std::atomic<bool> mEditorOpen{false};
     bool mLastBypassSent = false;
     MonotonicClock mMonotonicClock = steadyNanoseconds;
+
+    // The host's parameter menus (VST3 only); keeps what the framework's view creation sends.
+    HostContextMenu mHostContextMenu;
 
     ParamChangeQueue mParamChanges;
     bool mConstructing = true;

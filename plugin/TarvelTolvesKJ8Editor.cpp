@@ -69,8 +69,15 @@ bool TarvelTolvesKJ8::OnArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSize
         }
         return true;
     default:
-        return fw::PluginBase::OnArbitraryMsgFromUI(msgTag, ctrlTag, dataSize, data);
+        // The framework's own messages: in VST3 the host's handler for parameter menus.
+        return mHostContextMenu.OnArbitraryMsgFromUI(msgTag, ctrlTag, dataSize, data) ||
+               fw::PluginBase::OnArbitraryMsgFromUI(msgTag, ctrlTag, dataSize, data);
     }
+}
+
+void TarvelTolvesKJ8::OnContextMenuFromUI(int paramIdx, float x, float y, float dpr)
+{
+    mHostContextMenu.OnContextMenuFromUI(paramIdx, x, y, dpr);
 }
 
 void TarvelTolvesKJ8::loadPresetFromPage(const std::string& name)

@@ -9,10 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/editor/DiagnosticLine.h"
 #include "framework/editor/PageJson.h"
 #include "framework/editor/PageScript.h"
 #include "framework/editor/WebView.h"
 #include "framework/os/Base64.h"
+#include "framework/vst3/Vst3Types.h"
 
 namespace fw
 {
@@ -24,13 +26,6 @@ using nlohmann::json;
 constexpr int kMaxByte = 0xFF;
 
 bool isPayload(int dataSize, const void* data) { return dataSize == 0 || (dataSize > 0 && data != nullptr); }
-
-void writeLineToStandardOutput(std::string_view line)
-{
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 std::optional<std::uint8_t> byteMember(const json& message, std::string_view key)
 {
@@ -60,7 +55,9 @@ std::string_view fileName(std::string_view path)
 }
 } // namespace
 
-EditorDelegate::EditorDelegate() : mDiagnosticSink(writeLineToStandardOutput) {}
+EditorDelegate::EditorDelegate(Platform platform) : mPlatform(platform), mDiagnosticSink(writeLineToStandardOutput)
+{
+}
 
 void EditorDelegate::OnPageMessage(std::string_view text)
 {
@@ -114,6 +111,10 @@ void EditorDelegate::dispatchPageMessage(std::string_view kind, const json& mess
         const auto msgTag = pagejson::int32(pagejson::member(message, "msgTag"));
         if (!ctrlTag || !msgTag || decodedSize(text) > static_cast<std::uint64_t>(INT_MAX))
             return;
+        // Carries the host's interface pointers, which a right click calls through: only
+        // the framework's view creation may send it, never the page.
+        if (*msgTag == vst3::kMsgVST3Host)
+            return;
         const auto buffer = decodePageData(text);
         OnArbitraryMsgFromUI(*msgTag, *ctrlTag, static_cast<int>(buffer.size()), buffer.data());
     }
@@ -161,7 +162,10 @@ void EditorDelegate::dispatchPageMessage(std::string_view kind, const json& mess
 void EditorDelegate::OnWebContentLoaded()
 {
     writeDiagnostic(kContentLoadedLine);
-    mPageReady = true;
+    {
+        const std::lock_guard lock(mScriptQueueMutex);
+        mPageReady = true;
+    }
     writeDiagnostic(kWebViewReadyLine);
 
     json params = json::array();
@@ -170,6 +174,8 @@ void EditorDelegate::OnWebContentLoaded()
     const json document = {{"id", "params"}, {"params", std::move(params)}};
     writeDiagnostic(kSendingParamsLine);
     SendJSONFromDelegate(document);
+    if (mPlatform == Platform::MacOS)
+        FlushPendingScripts();
 
     OnEditorOpened();
 }
@@ -279,8 +285,87 @@ void EditorDelegate::sendParamValueScript(int paramIdx, double normalized)
 
 void EditorDelegate::evaluateScript(const std::string& script)
 {
+    if (mPlatform == Platform::MacOS)
+        EvaluateScriptWhenReady(script);
+    else
+        evaluateNow(script);
+}
+
+void EditorDelegate::evaluateNow(std::string_view script)
+{
     if (mWebView)
         mWebView->evaluateScript(script);
+}
+
+void EditorDelegate::detachWebView()
+{
+    mWebView = nullptr;
+    const std::lock_guard lock(mScriptQueueMutex);
+    if (!mPageReady)
+        mScriptQueue.clear();
+}
+
+bool EditorDelegate::pageReady() const
+{
+    const std::lock_guard lock(mScriptQueueMutex);
+    return mPageReady;
+}
+
+std::size_t EditorDelegate::pendingScriptCount() const
+{
+    const std::lock_guard lock(mScriptQueueMutex);
+    return mScriptQueue.size();
+}
+
+void EditorDelegate::EvaluateScriptWhenReady(const std::string& script)
+{
+    {
+        const std::lock_guard lock(mScriptQueueMutex);
+        // While a flush runs, a script sent now would overtake the ones it is sending.
+        if (!mPageReady || mFlushingScripts)
+        {
+            if (mWebView)
+                mScriptQueue.push_back(script);
+            return;
+        }
+    }
+    evaluateNow(script);
+}
+
+void EditorDelegate::FlushPendingScripts()
+{
+    {
+        const std::lock_guard lock(mScriptQueueMutex);
+        if (mFlushingScripts)
+            return;
+        mFlushingScripts = true;
+    }
+    std::deque<std::string> batch;
+    try
+    {
+        for (;;)
+        {
+            batch.clear();
+            {
+                const std::lock_guard lock(mScriptQueueMutex);
+                if (mScriptQueue.empty())
+                {
+                    mFlushingScripts = false;
+                    return;
+                }
+                batch.swap(mScriptQueue);
+            }
+            for (const std::string& script : batch)
+                evaluateNow(script);
+        }
+    }
+    catch (...)
+    {
+        // Later scripts must not wait behind a flush that ended.
+        const std::lock_guard lock(mScriptQueueMutex);
+        mFlushingScripts = false;
+        throw;
+    }
 }
 
 void EditorDelegate::writeDiagnostic(std::string_view line) const

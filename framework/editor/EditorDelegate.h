@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,7 @@
 #include "framework/editor/KeyPress.h"
 #include "framework/editor/WebViewBridge.h"
 #include "framework/os/WindowsSystem.h"
+#include "framework/plugin/InstanceInfo.h"
 
 namespace fw
 {
@@ -18,8 +21,13 @@ class WebView;
 
 // The plug-in's side of its editor: the web view it talks to, the script calls that
 // send to the page, the messages the page posts and the editor hooks. Everything here
-// runs on the user-interface thread. Scripts sent while no web view is attached are
-// dropped.
+// runs on the user-interface thread, except that scripts may be sent from any thread
+// on macOS. Scripts sent while no web view is attached are dropped.
+//
+// On macOS every script waits in a queue until the page has first reported itself ready
+// and is then sent in order, right after the framework's "params" document; from then
+// on, for the delegate's life, scripts go at once. The queue lives only while a web view
+// is attached: closing the view before the page was ready empties it.
 class EditorDelegate : public WebViewBridge
 {
 public:
@@ -37,7 +45,7 @@ public:
     // Receives each diagnostic line, without its line end.
     using DiagnosticSink = std::function<void(std::string_view line)>;
 
-    EditorDelegate();
+    explicit EditorDelegate(Platform platform = Platform::Windows);
     ~EditorDelegate() override = default;
     EditorDelegate(const EditorDelegate&) = delete;
     EditorDelegate& operator=(const EditorDelegate&) = delete;
@@ -86,7 +94,7 @@ public:
     // Called with no arguments each time a web view is ready for content.
     void setEditorInitFunc(std::function<void()> initFunc);
     void attachWebView(WebView& webView) noexcept { mWebView = &webView; }
-    void detachWebView() noexcept { mWebView = nullptr; }
+    void detachWebView();
     bool hasWebView() const noexcept { return mWebView != nullptr; }
     // Runs the editor initialisation function, if there is one.
     void notifyWebViewReady();
@@ -98,7 +106,17 @@ public:
     void loadFile(std::string_view path);
 
     // True from the first content-loaded step on, for the delegate's life.
-    bool pageReady() const noexcept { return mPageReady; }
+    bool pageReady() const;
+    Platform platform() const noexcept { return mPlatform; }
+
+    // ---- The macOS script queue ------------------------------------------------------------------
+    // Every script for the page on macOS: sent now when the page is ready, else held back
+    // (only while a web view is attached).
+    void EvaluateScriptWhenReady(const std::string& script);
+    // Sends the held scripts in order. Scripts that other threads send meanwhile join the
+    // queue behind them; a flush started while one runs leaves the work to it.
+    void FlushPendingScripts();
+    std::size_t pendingScriptCount() const;
 
     // Replaces where the diagnostic lines go (standard output at first); an empty sink
     // discards them.
@@ -118,6 +136,11 @@ private:
     void dispatchPageMessage(std::string_view kind, const nlohmann::json& message);
     void sendArbitraryScript(int msgTag, const void* data, std::size_t size);
 
+    // Evaluates in the web view, if there is one; never under mScriptQueueMutex, since
+    // a view may answer at once with a message that sends again.
+    void evaluateNow(std::string_view script);
+
+    const Platform mPlatform;
     WebView* mWebView = nullptr;
     std::function<void()> mEditorInitFunc;
     std::string mPageAddress;
@@ -127,7 +150,12 @@ private:
     WindowsSystem* mSystem = nullptr;
     WindowHandle mHostWindow = 0;
     DiagnosticSink mDiagnosticSink;
+
+    mutable std::mutex mScriptQueueMutex;
+    // Guarded by mScriptQueueMutex.
+    std::deque<std::string> mScriptQueue;
     bool mPageReady = false;
+    bool mFlushingScripts = false;
 };
 
 } // namespace fw

@@ -11,10 +11,20 @@ enum class PluginFormat
     Vst3,
 };
 
-// What the format's entry code knows about the instance it asks the factory for.
+// The operating system a deliverable is built for; it decides which web view shows the
+// editor and how a click position on the page becomes one on the screen.
+enum class Platform
+{
+    Windows,
+    MacOS,
+};
+
+// What the format's entry code knows about the instance it asks the factory for. The
+// shipped flavours are AAX and VST3 on Windows and VST3 on macOS.
 struct InstanceInfo
 {
     PluginFormat format = PluginFormat::Vst3;
+    Platform platform = Platform::Windows;
 };
 
 } // namespace fw

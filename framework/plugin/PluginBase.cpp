@@ -32,7 +32,8 @@ void runAsAudioThread(Work&& work)
 } // namespace
 
 PluginBase::PluginBase(const InstanceInfo& info, const PluginConfig& config)
-    : mFormat(info.format),
+    : EditorDelegate(info.platform),
+      mFormat(info.format),
       mConfig(config),
       mChannelLayouts(config.channelLayouts),
       mParams(static_cast<std::size_t>(checkedCount(config.paramCount, "parameter count"))),

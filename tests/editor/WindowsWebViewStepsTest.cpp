@@ -10,39 +10,21 @@
 #include "support/FakeCoreWebView.h"
 #include "support/FakeWebViewController.h"
 #include "support/FakeWindowsSystem.h"
+#include "support/RecordingBridge.h"
 
 namespace
 {
 constexpr const char* kPageFileAddress = "https://tolves.localhost/tvk1A2B.html";
 
-class RecordingBridge final : public fw::WebViewBridge
-{
-public:
-    void OnPageMessage(std::string_view json) override { messages.emplace_back(json); }
-    void OnWebContentLoaded() override { ++contentLoaded; }
-    void OnWebViewReady() override
-    {
-        ++ready;
-        if (whenReady)
-            whenReady();
-    }
-    std::string EditorPageAddress() const override { return pageAddress; }
-
-    std::vector<std::string> messages;
-    int contentLoaded = 0;
-    int ready = 0;
-    std::string pageAddress = kPageFileAddress;
-    std::function<void()> whenReady;
-};
-
 class WindowsWebViewStepsTest : public ::testing::Test
 {
 protected:
+    void SetUp() override { bridge.pageAddress = kPageFileAddress; }
     void create() { ASSERT_EQ(steps.OnWebViewControllerCreated(fw::kOk, controller), fw::kOk); }
 
     std::shared_ptr<fw::FakeCoreWebView> view = std::make_shared<fw::FakeCoreWebView>();
     std::shared_ptr<fw::FakeWebViewController> controller = std::make_shared<fw::FakeWebViewController>(view);
-    RecordingBridge bridge;
+    fw::RecordingBridge bridge;
     fw::FakeWindowsSystem system;
     WindowsWebViewSteps steps{bridge, system};
 };

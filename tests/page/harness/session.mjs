@@ -8,9 +8,9 @@ const kStartTime = new Date('2024-01-01T00:00:00Z').getTime();
 
 // messages: 'record' injects a recording IPlugSendMsg before the page's scripts; a function
 // also receives each message as JSON text; 'absent' leaves IPlugSendMsg undefined, as in an
-// ordinary browser.
-export async function openPage(browser, file, { messages = 'record', beforeLoad = null } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+// ordinary browser. deviceScaleFactor is the page's device pixel ratio.
+export async function openPage(browser, file, { messages = 'record', beforeLoad = null, deviceScaleFactor = 1 } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, deviceScaleFactor });
   const page = await context.newPage();
   const session = new PageSession(context, page);
   await page.clock.install({ time: kStartTime });
