@@ -66,7 +66,6 @@ public:
         return s == 0.0 ? f / f : f / s;
     }
 
-
     // The stateless half of process: the ratio raised to the exponent, limited.
     double gainForRatio(double ratio) const noexcept
     {
