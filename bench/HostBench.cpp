@@ -91,6 +91,11 @@ void BM_RenderCommand(benchmark::State& state)
     const std::vector<std::string> args = {folder() / "in.wav", folder() / "out.wav", "--preset", "Init"};
     for (auto _ : state)
     {
+        // The output of the run before goes first: replacing it would add the file system's
+        // removal of a 23 MB file (some 10 to 40 ms on ext4) to every run but the first.
+        state.PauseTiming();
+        std::filesystem::remove(folder() / "out.wav");
+        state.ResumeTiming();
         const MutedStdout muted;
         if (runRenderCommand(args) != 0)
             state.SkipWithError("the render failed");
