@@ -6,12 +6,14 @@
 
 namespace
 {
+void both(double* lanes, double left, double right) noexcept
+{
+    lanes[0] = left;
+    lanes[1] = right;
+}
+
 void gatherSection(const fw::Biquad& left, const fw::Biquad& right, SideChainLanes::Section& s) noexcept
 {
-    const auto both = [](double* lanes, double l, double r) {
-        lanes[0] = l;
-        lanes[1] = r;
-    };
     both(s.b0, left.b0(), right.b0());
     both(s.b1, left.b1(), right.b1());
     both(s.b2, left.b2(), right.b2());
@@ -23,16 +25,11 @@ void gatherSection(const fw::Biquad& left, const fw::Biquad& right, SideChainLan
 
 void gatherFollower(const EnvelopeFollower& left, const EnvelopeFollower& right, SideChainLanes::Follower& f) noexcept
 {
-    f.value[0] = left.value;
-    f.value[1] = right.value;
-    f.attackCoeff[0] = left.attackCoeff;
-    f.attackCoeff[1] = right.attackCoeff;
-    f.releaseCoeff[0] = left.releaseCoeff;
-    f.releaseCoeff[1] = right.releaseCoeff;
-    f.attackStep[0] = left.attackStep;
-    f.attackStep[1] = right.attackStep;
-    f.releaseStep[0] = left.releaseStep;
-    f.releaseStep[1] = right.releaseStep;
+    both(f.value, left.value, right.value);
+    both(f.attackCoeff, left.attackCoeff, right.attackCoeff);
+    both(f.releaseCoeff, left.releaseCoeff, right.releaseCoeff);
+    both(f.attackStep, left.attackStep, right.attackStep);
+    both(f.releaseStep, left.releaseStep, right.releaseStep);
 }
 } // namespace
 
@@ -75,9 +72,9 @@ void TolvesEnginePair::processBlock(TolvesEngine& left, TolvesEngine& right, con
 }
 
 // TolvesEngine::processOversampled for both: the Auto Time estimate first, then the
-// chain. The recursive half runs in lanes over the whole chunk, the rest in each
-// engine's stages; the two halves share no state, so the order of the stages is
-// the engines' own.
+// chain. The recursive half runs in lanes over the whole chunk, then the rest in each
+// engine's stages; the two halves share no state, so this gives what the engine's
+// own alternation of the two, stage by stage, gives.
 void TolvesEnginePair::processOversampled(TolvesEngine& left, TolvesEngine& right, const double* up, double* upOut,
                                           int n) noexcept
 {
