@@ -1,5 +1,8 @@
 // Cost of the whole plug-in per stereo host frame, and of two bare engines set up the
-// same way, so the plug-in's own overhead can be read off the pair.
+// same way and run one after the other, so the plug-in's own overhead and the gain of
+// running the pair in lockstep can be read off. The last argument caps the kernels'
+// instruction set (0 plain x86-64, 1 AVX2 with FMA where the processor has it); run with
+// --benchmark_enable_random_interleaving to measure them side by side.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "engine/TolvesEngine.h"
+#include "framework/dsp/SimdLevel.h"
 #include "framework/dsp/ScopedFlushToZero.h"
 #include "plugin/EngineParamMapping.h"
 #include "plugin/TarvelTolvesKJ8.h"
@@ -70,9 +74,17 @@ std::unique_ptr<TarvelTolvesKJ8> makePlugin(double rate, const char* preset)
     return plugin;
 }
 
-// Arguments: host rate, preset index.
+void capLevel(benchmark::State& state)
+{
+    const auto level = static_cast<fw::SimdLevel>(state.range(2));
+    fw::capSimdLevel(level);
+    state.SetLabel(fw::simdLevelName(fw::simdLevel()));
+}
+
+// Arguments: host rate, preset index, instruction-set level.
 void BM_Plugin(benchmark::State& state)
 {
+    capLevel(state);
     const double rate = static_cast<double>(state.range(0));
     const auto plugin = makePlugin(rate, kPresets[state.range(1)]);
     auto in = material(rate);
@@ -94,6 +106,7 @@ void BM_Plugin(benchmark::State& state)
 void BM_TwoEngines(benchmark::State& state)
 {
     fw::ScopedFlushToZero flushToZero;
+    capLevel(state);
     const double rate = static_cast<double>(state.range(0));
     const auto plugin = makePlugin(rate, kPresets[state.range(1)]);
     std::array<TolvesEngine, 2> engines;
@@ -125,10 +138,11 @@ void BM_TwoEngines(benchmark::State& state)
 
 void arguments(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"rate", "preset"});
+    b->ArgNames({"rate", "preset", "level"});
     for (const long rate : {44100L, 48000L})
         for (const long preset : {0L, 1L})
-            b->Args({rate, preset});
+            for (long level = 0; level <= static_cast<long>(fw::detectedSimdLevel()); ++level)
+                b->Args({rate, preset, level});
 }
 } // namespace
 

@@ -7,10 +7,13 @@ struct EnvelopeFollower
     // The curve that ramps linearly, by the steps, instead of smoothing.
     static constexpr int kLinearCurve = 2;
 
+    // Whether it ramps by the steps rather than smoothing.
+    bool linear() const noexcept { return curve == kLinearCurve && attackStep > 0.0 && releaseStep > 0.0; }
+
     // One sample of the rectified input a.
     void follow(double a) noexcept
     {
-        if (curve == kLinearCurve && attackStep > 0.0 && releaseStep > 0.0)
+        if (linear())
         {
             // A ramp stops at its target rather than overshoot it.
             if (a > value)

@@ -1,5 +1,6 @@
 #include "engine/TolvesEngine.h"
 
+#include "engine/VectorMath.h"
 #include "framework/dsp/BriefLock.h"
 
 #include <algorithm>
@@ -325,13 +326,23 @@ void TolvesEngine::processBlock(const double* const* in, double* const* out, int
         mOversampler.processBlock(in[0], destination, nFrames,
                                   [this](const double* up, double* upOut, int nUp) { processOversampled(up, upOut, nUp); });
     }
+    markProcessed();
+}
+
+void TolvesEngine::estimateRelease(const double* x, int n) noexcept
+{
+    if (mAutoRelease && mAutoReleaseMode == 1)
+        updateAutoTime(x, n);
+}
+
+void TolvesEngine::markProcessed() noexcept
+{
     mLastProcessTime.store(steadyNanoseconds());
 }
 
 void TolvesEngine::processOversampled(const double* x, double* out, int n) noexcept
 {
-    if (mAutoRelease && mAutoReleaseMode == 1)
-        updateAutoTime(x, n);
+    estimateRelease(x, n);
     for (int done = 0; done < n; done += kStageBlock)
         processStage(x + done, out + done, std::min(kStageBlock, n - done));
 }
@@ -341,26 +352,44 @@ void TolvesEngine::processOversampled(const double* x, double* out, int n) noexc
 // sample on their result. out may be x itself.
 void TolvesEngine::processStage(const double* x, double* out, int n) noexcept
 {
-    // Scratch on the stack, written through a restrict pointer: stores that might
-    // reach the members would otherwise keep every filter and follower state in
-    // memory from one sample to the next.
-    std::array<double, kStageBlock> gainStore{};
-    std::array<double, kStageBlock> shapedStore{};
-    double* gains = gainStore.data();
+    std::array<double, kStageBlock> gains{};
+    sideChainStage(x, gains.data(), n);
+    finishStage(x, gains.data(), out, n);
+}
+
+// The focus equaliser, the detector's high-pass and both followers over n samples,
+// with the ratio of the envelopes for each. With the exponent at 0 every gain is the
+// same whatever the ratio, so the followers only advance.
+void TolvesEngine::sideChainStage(const double* x, double* ratios, int n) noexcept
+{
+    // Ratios are written through a restrict pointer: stores that might reach the
+    // members would otherwise keep every filter and follower state in memory from
+    // one sample to the next.
+    double* __restrict r = ratios;
+    const auto focus = [this](double v) {
+        return mFocusLowPass.process(mFocusBell.process(mFocusHighPass.process(v)));
+    };
+    if (mDetector.exponent == 0.0)
     {
-        double* __restrict ratios = gains;
         for (int i = 0; i < n; ++i)
-            ratios[i] = mDetector.advance(mFocusLowPass.process(mFocusBell.process(mFocusHighPass.process(x[i]))));
+            mDetector.track(focus(x[i]));
+        return;
     }
-    mDetector.gainsForRatios(gains, n);
-
-    captureStage(x, gains, n);
-    trackGainChange(gains, n);
-    double inputPeak = mInputPeak;
     for (int i = 0; i < n; ++i)
-        inputPeak = std::max(inputPeak, std::fabs(x[i]));
-    mInputPeak = inputPeak;
+        r[i] = mDetector.advance(focus(x[i]));
+}
 
+// Everything after the followers: the gains from the ratios (in place), capture,
+// meters, drive, output gain and mix. out may be x itself.
+void TolvesEngine::finishStage(const double* x, double* gains, double* out, int n) noexcept
+{
+    mDetector.gainsForRatios(gains, n);
+    captureStage(x, gains, n);
+    // With the exponent at 0 the stage's gains are all one value.
+    trackGainChange(gains, mDetector.exponent == 0.0 ? std::min(n, 1) : n);
+    mInputPeak = vectormath::peak(x, n, mInputPeak);
+
+    std::array<double, kStageBlock> shapedStore{};
     double* shaped = shapedStore.data();
     const double outputGain = linearGain(mOutputGainDb);
     if (driveActive())
@@ -380,15 +409,12 @@ void TolvesEngine::processStage(const double* x, double* out, int n) noexcept
     }
 
     const double mix = mMix;
-    double outputPeak = mOutputPeak;
     if (mDelta)
     {
         for (int i = 0; i < n; ++i)
         {
             const double dry = x[i];
-            const double result = dry + mix * (shaped[i] - dry - dry);
-            out[i] = result;
-            outputPeak = std::max(outputPeak, std::fabs(result));
+            out[i] = dry + mix * (shaped[i] - dry - dry);
         }
     }
     else
@@ -396,12 +422,10 @@ void TolvesEngine::processStage(const double* x, double* out, int n) noexcept
         for (int i = 0; i < n; ++i)
         {
             const double dry = x[i];
-            const double result = dry + mix * (shaped[i] - dry - 0.0);
-            out[i] = result;
-            outputPeak = std::max(outputPeak, std::fabs(result));
+            out[i] = dry + mix * (shaped[i] - dry - 0.0);
         }
     }
-    mOutputPeak = outputPeak;
+    mOutputPeak = vectormath::peak(out, n, mOutputPeak);
 }
 
 double TolvesEngine::processSample(double x) noexcept
@@ -475,12 +499,7 @@ void TolvesEngine::trackGainChange(const double* gains, int n) noexcept
 {
     double highest = 0.0;
     double lowest = HUGE_VAL;
-    for (int i = 0; i < n; ++i)
-        if (gains[i] > 0.0)
-        {
-            highest = std::max(highest, gains[i]);
-            lowest = std::min(lowest, gains[i]);
-        }
+    vectormath::positiveRange(gains, n, lowest, highest);
     if (highest == 0.0)
         return;
 

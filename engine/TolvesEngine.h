@@ -105,15 +105,23 @@ public:
     std::atomic<std::int64_t> mLastProcessTime{0}; // steady clock, ns; 0 until the first sample
 
 private:
+    // Runs a pair of engines in lockstep through their own state.
+    friend class TolvesEnginePair;
+
     // Samples the block path runs through each stage at a time.
     static constexpr int kStageBlock = 256;
 
     void designFocus() noexcept;
     // Stores a focus setting within its range and redesigns once there is a working rate.
     void setFocus(double& setting, double value, double min, double max) noexcept;
+    // The Auto Time estimate over an oversampled chunk, when it is in force.
+    void estimateRelease(const double* x, int n) noexcept;
     void updateAutoTime(const double* x, int n) noexcept;
+    void markProcessed() noexcept;
     void processOversampled(const double* x, double* out, int n) noexcept;
     void processStage(const double* x, double* out, int n) noexcept;
+    void sideChainStage(const double* x, double* ratios, int n) noexcept;
+    void finishStage(const double* x, double* gains, double* out, int n) noexcept;
     void captureStage(const double* x, const double* gains, int n) noexcept;
     void writeScopePoint(double x, double k) noexcept;
     void trackGainChange(const double* gains, int n) noexcept;

@@ -53,9 +53,7 @@ void TransientDetector::gainsForRatios(double* ratios, int n) const noexcept
         std::fill(ratios, ratios + n, gain);
         return;
     }
-    for (int i = 0; i < n; ++i)
-        ratios[i] = std::max(ratios[i], kSmallestRatio);
+    vectormath::atLeast(ratios, n, kSmallestRatio);
     vectormath::power(ratios, exponent, n);
-    for (int i = 0; i < n; ++i)
-        ratios[i] = std::max(lowerLimit, std::min(upperLimit, ratios[i]));
+    vectormath::clamp(ratios, n, lowerLimit, upperLimit);
 }

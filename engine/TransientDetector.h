@@ -41,12 +41,24 @@ public:
     // sample and returns fast / slow (1 where the fast envelope has vanished).
     double advance(double x) noexcept
     {
+        track(x);
+        return ratio();
+    }
+
+    // The high-pass and both followers, one sample.
+    void track(double x) noexcept
+    {
         x = highPass.process(x);
         double a = std::fabs(x);
         if (a < kSilenceFloor)
             a = 0.0;
         fast.follow(a);
         slow.follow(a);
+    }
+
+    // fast / slow of the envelopes as they stand.
+    double ratio() const noexcept
+    {
         const double f = audible(fast.value);
         const double s = audible(slow.value);
         if (f == 0.0)

@@ -14,13 +14,17 @@ struct AudioBuffer
     std::size_t frames() const { return channels.empty() ? 0 : channels.front().size(); }
 };
 
-// Reading and writing audio files through libsndfile. Errors come back as one
-// line of text; a write goes to a temporary file that is renamed when complete,
-// so a failed write never leaves a half-written output behind.
+// Reading and writing whole audio files (AudioFileReader and AudioFileWriter
+// stream them). Errors come back as one line of text; a write goes to a temporary
+// file that is renamed when complete, so a failed write never leaves a
+// half-written output behind.
 class AudioFile
 {
 public:
     static constexpr int kMaxChannels = 2;
+    // Frames read or written at a time: large enough that the file is read and written
+    // in few calls, small enough to stay in the processor's cache.
+    static constexpr std::size_t kChunkFrames = 8192;
 
     // False with error set when the file cannot be read, is not audio, or has
     // more than kMaxChannels channels.

@@ -1,17 +1,23 @@
 #include "host/RenderCommand.h"
 
+#include <emmintrin.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "framework/plugin/ByteChunk.h"
 #include "framework/plugin/PluginFactory.h"
 #include "host/AudioFile.h"
+#include "host/AudioFileReader.h"
+#include "host/AudioFileWriter.h"
+#include "host/BackgroundWriter.h"
 #include "host/BinaryFile.h"
 #include "host/DemoLoop.h"
 #include "host/ParamAssignment.h"
@@ -122,23 +128,40 @@ std::optional<RenderOptions> parseOptions(const std::vector<std::string>& args, 
     return options;
 }
 
-struct Level
+// Peak and RMS of one channel, gathered block by block.
+struct ChannelLevel
 {
-    double peak = 0.0, rms = 0.0;
-};
+    double peak = 0.0, sumOfSquares = 0.0;
+    std::size_t count = 0;
 
-Level levelOf(const std::vector<double>& x)
-{
-    Level level;
-    double sum = 0.0;
-    for (const double v : x)
+    // Two registers of running sums and peaks, so that no addition waits for the one
+    // before; maxpd keeps the running peak when a sample is a NaN, as std::max does.
+    void add(const double* x, int n)
     {
-        level.peak = std::max(level.peak, std::abs(v));
-        sum += v * v;
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
+        __m128d sums[2] = {_mm_set_sd(sumOfSquares), _mm_setzero_pd()};
+        __m128d peaks[2] = {_mm_set1_pd(peak), _mm_set1_pd(peak)};
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (int k = 0; k < 2; ++k)
+            {
+                const __m128d v = _mm_loadu_pd(x + i + 2 * k);
+                sums[k] = _mm_add_pd(sums[k], _mm_mul_pd(v, v));
+                peaks[k] = _mm_max_pd(_mm_and_pd(v, magnitude), peaks[k]);
+            }
+        const __m128d sum = _mm_add_pd(sums[0], sums[1]);
+        const __m128d top = _mm_max_pd(peaks[0], peaks[1]);
+        sumOfSquares = _mm_cvtsd_f64(sum) + _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
+        peak = std::max(_mm_cvtsd_f64(top), _mm_cvtsd_f64(_mm_unpackhi_pd(top, top)));
+        for (; i < n; ++i)
+        {
+            sumOfSquares += x[i] * x[i];
+            peak = std::max(peak, std::abs(x[i]));
+        }
+        count += static_cast<std::size_t>(n);
     }
-    level.rms = x.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(x.size()));
-    return level;
-}
+    double rms() const { return count == 0 ? 0.0 : std::sqrt(sumOfSquares / static_cast<double>(count)); }
+};
 
 std::string dbfs(double amplitude)
 {
@@ -149,16 +172,12 @@ std::string dbfs(double amplitude)
     return text;
 }
 
-void printLevels(const char* what, const AudioBuffer& audio)
+void printLevels(const char* what, const std::vector<ChannelLevel>& levels)
 {
     static const char* const kChannelNames[] = {"L", "R"};
-    for (std::size_t c = 0; c < audio.channels.size(); ++c)
-    {
-        const Level level = levelOf(audio.channels[c]);
-        std::printf("  %-6s %s  peak %s dBFS   rms %s dBFS\n", what,
-                    audio.channels.size() == 1 ? "M" : kChannelNames[c], dbfs(level.peak).c_str(),
-                    dbfs(level.rms).c_str());
-    }
+    for (std::size_t c = 0; c < levels.size(); ++c)
+        std::printf("  %-6s %s  peak %s dBFS   rms %s dBFS\n", what, levels.size() == 1 ? "M" : kChannelNames[c],
+                    dbfs(levels[c].peak).c_str(), dbfs(levels[c].rms()).c_str());
 }
 
 class ProgressBar
@@ -189,6 +208,172 @@ private:
     bool mShown;
     int mLastPercent = -1;
 };
+
+// The input of a render: a file read as the render goes, or the demo loop in memory.
+class RenderSource
+{
+public:
+    bool open(const std::string& path, std::string& error)
+    {
+        if (!path.empty())
+            return mFile.open(path, AudioFile::kMaxChannels, error);
+        mDemo = DemoLoop::render();
+        return true;
+    }
+
+    bool fromFile() const { return mDemo.channels.empty(); }
+    double sampleRate() const { return fromFile() ? mFile.sampleRate() : mDemo.sampleRate; }
+    int channels() const { return fromFile() ? mFile.channels() : static_cast<int>(mDemo.channels.size()); }
+    int format() const { return fromFile() ? mFile.format() : mDemo.format; }
+    std::size_t frames() const
+    {
+        return fromFile() ? static_cast<std::size_t>(std::max(mFile.frames(), 0LL)) : mDemo.frames();
+    }
+
+    int read(double* const* channels, int n, std::string& error)
+    {
+        if (fromFile())
+            return mFile.read(channels, n, error);
+        const auto got = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), mDemo.frames() - mPosition));
+        for (std::size_t c = 0; c < mDemo.channels.size(); ++c)
+            std::copy_n(mDemo.channels[c].begin() + static_cast<std::ptrdiff_t>(mPosition), got, channels[c]);
+        mPosition += static_cast<std::size_t>(got);
+        return got;
+    }
+
+private:
+    AudioFileReader mFile;
+    AudioBuffer mDemo;
+    std::size_t mPosition = 0;
+};
+
+// State, preset and parameter settings, in that order; 0 or the exit code of a failure.
+int setUpPlugin(fw::PluginBase& plugin, const RenderOptions& options, std::vector<ParamAssignment>& assignments)
+{
+    std::string error;
+    if (!options.loadState.empty())
+    {
+        std::string bytes;
+        if (!BinaryFile::read(options.loadState, bytes, error))
+            return fail(kExitFailure, error);
+        fw::ByteChunk state;
+        state.append(bytes);
+        if (!plugin.hostLoadState(state))
+            return fail(kExitFailure, "'" + options.loadState + "' holds no state of this plug-in");
+    }
+    if (!options.preset.empty() && !plugin.loadPresetNamed(options.preset))
+        return fail(kExitFailure, "unknown preset '" + options.preset + "' (tolves-host presets lists them)");
+
+    for (const std::string& text : options.sets)
+    {
+        ParamAssignment assignment;
+        if (!ParamAssignment::parse(text, plugin, assignment, error))
+            return fail(kExitUsage, error);
+        assignments.push_back(assignment);
+        const fw::Param& param = plugin.param(assignment.index);
+        plugin.hostSetParameter(assignment.index, param.toNormalized(assignment.value));
+    }
+    return 0;
+}
+
+struct RenderResult
+{
+    std::vector<ChannelLevel> in, out;
+    float largestBoost = 0.0f, largestCut = 0.0f;
+    double processingSeconds = 0.0;
+};
+
+// Frames read, processed and written at a time: a whole number of blocks, so the
+// plug-in sees the blocks it would see with the whole file in memory.
+std::size_t chunkFrames(int block)
+{
+    const auto b = static_cast<std::size_t>(block);
+    return std::max<std::size_t>(1, AudioFile::kChunkFrames / b) * b;
+}
+
+// The chunk's blocks from input into output through the plug-in; returns the seconds it took.
+double processChunk(fw::PluginBase& plugin, const RenderOptions& options, const double* const* input,
+                    double* const* output, std::size_t nChannels, int frames, RenderResult& result,
+                    const std::function<void(int)>& progress)
+{
+    std::vector<const double*> in(nChannels);
+    std::vector<double*> out(nChannels);
+    const auto started = std::chrono::steady_clock::now();
+    for (int pos = 0; pos < frames; pos += options.block)
+    {
+        const int n = std::min(frames - pos, options.block);
+        for (std::size_t c = 0; c < nChannels; ++c)
+        {
+            in[c] = input[c] + pos;
+            out[c] = output[c] + pos;
+        }
+        plugin.hostProcessBlock(in.data(), out.data(), n, options.tempo);
+        const float meter = plugin.gainChangeMeterDb();
+        result.largestBoost = std::max(result.largestBoost, meter);
+        result.largestCut = std::min(result.largestCut, meter);
+        progress(pos + n);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// Streams the source through the plug-in into the writer, chunk by chunk, in blocks of
+// options.block: a chunk is small enough to stay in the processor's cache from reading to
+// processing, and is written on a thread of its own while the next one is processed.
+// False with error set when reading or writing fails.
+bool render(RenderSource& source, fw::PluginBase& plugin, const RenderOptions& options, AudioFileWriter& writer,
+            RenderResult& result, std::string& error)
+{
+    const auto nChannels = static_cast<std::size_t>(source.channels());
+    const std::size_t frames = chunkFrames(options.block);
+    std::vector<std::vector<double>> inputs(nChannels, std::vector<double>(frames));
+    std::vector<double*> input;
+    for (std::vector<double>& channel : inputs)
+        input.push_back(channel.data());
+    result.in.assign(nChannels, {});
+    result.out.assign(nChannels, {});
+    ProgressBar progress(::isatty(STDERR_FILENO) != 0 &&
+                         static_cast<double>(source.frames()) / source.sampleRate() > kProgressMinSeconds);
+    BackgroundWriter background(writer, nChannels, frames);
+    for (std::size_t done = 0;;)
+    {
+        const int got = source.read(input.data(), static_cast<int>(frames), error);
+        if (got <= 0)
+            return got == 0 && background.finish(error);
+        for (std::size_t c = 0; c < nChannels; ++c)
+            result.in[c].add(input[c], got);
+        double* const* output = background.buffer();
+        result.processingSeconds += processChunk(plugin, options, input.data(), output, nChannels, got, result,
+                                                 [&](int n) { progress.update(done + static_cast<std::size_t>(n), source.frames()); });
+        for (std::size_t c = 0; c < nChannels; ++c)
+            result.out[c].add(output[c], got);
+        if (!background.submit(got, error))
+            return false;
+        done += static_cast<std::size_t>(got);
+    }
+}
+
+void printReport(const fw::PluginBase& plugin, const RenderOptions& options, const RenderSource& source,
+                 const std::vector<ParamAssignment>& assignments, const RenderResult& result, std::size_t frames)
+{
+    const double duration = static_cast<double>(frames) / source.sampleRate();
+    std::printf("%s %s, %g Hz, %s, block %d\n", plugin.config().pluginName.c_str(),
+                options.format == fw::PluginFormat::Aax ? "(AAX)" : "(VST3)", source.sampleRate(),
+                source.channels() == 1 ? "mono" : "stereo", options.block);
+    std::printf("  input  %s (%.2f s)\n", options.input.empty() ? "demo drum loop" : options.input.c_str(), duration);
+    std::printf("  preset %s\n", options.preset.empty() ? "(start-up preset)" : options.preset.c_str());
+    for (const ParamAssignment& a : assignments)
+    {
+        const fw::Param& param = plugin.param(a.index);
+        std::printf("  set    %s = %s%s%s\n", param.name().c_str(), param.displayText().c_str(),
+                    param.label().empty() ? "" : " ", param.label().c_str());
+    }
+    printLevels("in", result.in);
+    printLevels("out", result.out);
+    std::printf("  largest boost %+.1f dB, largest cut %+.1f dB\n", result.largestBoost, result.largestCut);
+    if (result.processingSeconds > 0.0)
+        std::printf("  speed  %.0fx real time\n", duration / result.processingSeconds);
+    std::printf("  output %s\n", options.output.c_str());
+}
 } // namespace
 
 int runRenderCommand(const std::vector<std::string>& args)
@@ -199,72 +384,28 @@ int runRenderCommand(const std::vector<std::string>& args)
         return fail(kExitUsage, error);
     const RenderOptions& options = *parsed;
 
-    AudioBuffer input;
-    if (options.input.empty())
-        input = DemoLoop::render();
-    else if (!AudioFile::read(options.input, input, error))
+    RenderSource source;
+    if (!source.open(options.input, error))
         return fail(kExitFailure, error);
-    if (input.sampleRate < 1.0)
+    if (source.sampleRate() < 1.0)
         return fail(kExitFailure, "the input has no usable sample rate");
 
     fw::InstanceInfo info;
     info.format = options.format;
     const auto plugin = fw::makePlugin(info);
     plugin->hostIdentify();
-    const int nChannels = static_cast<int>(input.channels.size());
-    if (!plugin->hostSetChannelCounts(nChannels, nChannels) || !plugin->hostReset(input.sampleRate, options.block))
+    const int nChannels = source.channels();
+    if (!plugin->hostSetChannelCounts(nChannels, nChannels) || !plugin->hostReset(source.sampleRate(), options.block))
         return fail(kExitFailure, "the plug-in refused the input's layout or rate");
-
-    if (!options.loadState.empty())
-    {
-        std::string bytes;
-        if (!BinaryFile::read(options.loadState, bytes, error))
-            return fail(kExitFailure, error);
-        fw::ByteChunk state;
-        state.append(bytes);
-        if (!plugin->hostLoadState(state))
-            return fail(kExitFailure, "'" + options.loadState + "' holds no state of this plug-in");
-    }
-    if (!options.preset.empty() && !plugin->loadPresetNamed(options.preset))
-        return fail(kExitFailure, "unknown preset '" + options.preset + "' (tolves-host presets lists them)");
-
     std::vector<ParamAssignment> assignments;
-    for (const std::string& text : options.sets)
-    {
-        ParamAssignment assignment;
-        if (!ParamAssignment::parse(text, *plugin, assignment, error))
-            return fail(kExitUsage, error);
-        assignments.push_back(assignment);
-        const fw::Param& param = plugin->param(assignment.index);
-        plugin->hostSetParameter(assignment.index, param.toNormalized(assignment.value));
-    }
+    if (const int code = setUpPlugin(*plugin, options, assignments); code != 0)
+        return code;
 
-    AudioBuffer output = input;
-    const std::size_t frames = input.frames();
-    std::vector<const double*> in(input.channels.size());
-    std::vector<double*> out(output.channels.size());
-    float largestBoost = 0.0f, largestCut = 0.0f;
-    ProgressBar progress(::isatty(STDERR_FILENO) != 0 &&
-                         static_cast<double>(frames) / input.sampleRate > kProgressMinSeconds);
-
-    const auto started = std::chrono::steady_clock::now();
-    for (std::size_t pos = 0; pos < frames; pos += static_cast<std::size_t>(options.block))
-    {
-        const auto n = static_cast<int>(std::min(frames - pos, static_cast<std::size_t>(options.block)));
-        for (std::size_t c = 0; c < in.size(); ++c)
-        {
-            in[c] = input.channels[c].data() + pos;
-            out[c] = output.channels[c].data() + pos;
-        }
-        plugin->hostProcessBlock(in.data(), out.data(), n, options.tempo);
-        const float meter = plugin->gainChangeMeterDb();
-        largestBoost = std::max(largestBoost, meter);
-        largestCut = std::min(largestCut, meter);
-        progress.update(pos + static_cast<std::size_t>(n), frames);
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
-    if (!AudioFile::write(options.output, output, error))
+    AudioFileWriter writer;
+    if (!writer.open(options.output, source.sampleRate(), nChannels, source.format(), error))
+        return fail(kExitFailure, error);
+    RenderResult result;
+    if (!render(source, *plugin, options, writer, result, error) || !writer.commit(error))
         return fail(kExitFailure, error);
     if (!options.saveState.empty())
     {
@@ -274,24 +415,6 @@ int runRenderCommand(const std::vector<std::string>& args)
         if (!BinaryFile::write(options.saveState, bytes, error))
             return fail(kExitFailure, error);
     }
-
-    const double duration = static_cast<double>(frames) / input.sampleRate;
-    std::printf("%s %s, %g Hz, %s, block %d\n", plugin->config().pluginName.c_str(),
-                options.format == fw::PluginFormat::Aax ? "(AAX)" : "(VST3)", input.sampleRate,
-                nChannels == 1 ? "mono" : "stereo", options.block);
-    std::printf("  input  %s (%.2f s)\n", options.input.empty() ? "demo drum loop" : options.input.c_str(), duration);
-    std::printf("  preset %s\n", options.preset.empty() ? "(start-up preset)" : options.preset.c_str());
-    for (const ParamAssignment& a : assignments)
-    {
-        const fw::Param& param = plugin->param(a.index);
-        std::printf("  set    %s = %s%s%s\n", param.name().c_str(), param.displayText().c_str(),
-                    param.label().empty() ? "" : " ", param.label().c_str());
-    }
-    printLevels("in", input);
-    printLevels("out", output);
-    std::printf("  largest boost %+.1f dB, largest cut %+.1f dB\n", largestBoost, largestCut);
-    if (seconds > 0.0)
-        std::printf("  speed  %.0fx real time\n", duration / seconds);
-    std::printf("  output %s\n", options.output.c_str());
+    printReport(*plugin, options, source, assignments, result, result.in.empty() ? 0 : result.in[0].count);
     return 0;
 }

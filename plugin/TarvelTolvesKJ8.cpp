@@ -178,6 +178,7 @@ void TarvelTolvesKJ8::OnAudioReset()
         engine.setSampleRate(static_cast<double>(mAppliedSampleRate));
     for (TolvesEngine& engine : mEngines)
         engine.prepare(mAppliedBlockSize);
+    mEnginePair.prepare(mAppliedBlockSize);
     if (mMonoInput.size() < static_cast<std::size_t>(std::max(mAppliedBlockSize, 0)))
         mMonoInput.resize(static_cast<std::size_t>(mAppliedBlockSize));
     mParamChanges.clear();
@@ -235,6 +236,18 @@ void TarvelTolvesKJ8::ProcessAudioBlock(const double* const* inputs, double* con
 
     if (outputs != nullptr)
     {
+        const auto sourceOf = [&](int i) { return inputOf(i) != nullptr ? inputOf(i) : mono; };
+        // Two channels that both have a source run in lockstep, with what each would give alone.
+        const bool pair = nOut >= kNumEngines && outputs[0] != nullptr && outputs[1] != nullptr &&
+                          sourceOf(0) != nullptr && sourceOf(1) != nullptr;
+        if (pair)
+        {
+            if (hostTempo() > 0.0)
+                for (TolvesEngine& engine : mEngines)
+                    engine.setHostTempo(hostTempo());
+            mEnginePair.processBlock(mEngines[0], mEngines[1], sourceOf(0), sourceOf(1), outputs[0], outputs[1],
+                                     nFrames);
+        }
         for (int i = 0; i < nOut; ++i)
         {
             if (outputs[i] == nullptr)
@@ -245,13 +258,16 @@ void TarvelTolvesKJ8::ProcessAudioBlock(const double* const* inputs, double* con
                 std::fill(outputs[i], outputs[i] + frames, 0.0);
                 continue;
             }
-            const double* source = inputOf(i) != nullptr ? inputOf(i) : mono;
+            const double* source = sourceOf(i);
             TolvesEngine& engine = mEngines[static_cast<std::size_t>(i)];
-            if (hostTempo() > 0.0)
-                engine.setHostTempo(hostTempo());
-            const double* in[1] = {source};
-            double* out[1] = {outputs[i]};
-            engine.processBlock(in, out, nFrames);
+            if (!pair)
+            {
+                if (hostTempo() > 0.0)
+                    engine.setHostTempo(hostTempo());
+                const double* in[1] = {source};
+                double* out[1] = {outputs[i]};
+                engine.processBlock(in, out, nFrames);
+            }
             if (source != nullptr)
             {
                 inPeak[static_cast<std::size_t>(i)] = static_cast<float>(engine.mInputPeak);

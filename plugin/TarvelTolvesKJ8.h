@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/TolvesEngine.h"
+#include "engine/TolvesEnginePair.h"
 #include "framework/plugin/PluginBase.h"
 #include "platform/HostContextMenu.h"
 #include "plugin/ParamChangeQueue.h"
@@ -111,6 +112,7 @@ private:
     std::unique_ptr<PresetManager> mPresetManager;
     std::string mSelectedPreset;
     std::array<TolvesEngine, kNumEngines> mEngines;
+    TolvesEnginePair mEnginePair;
     std::array<std::vector<float>, 5> mScopeScratch;
     std::vector<double> mMonoInput;
     std::mutex mPendingMutex;

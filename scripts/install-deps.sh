@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build and the tests need, when any is missing, and
+# those named as arguments.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev nlohmann-json3-dev
-          libsndfile1-dev nodejs npm chromium)
+          libsndfile1-dev nodejs npm chromium "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -18,6 +18,15 @@ public:
 
     void clear() noexcept { mS1 = mS2 = 0.0; }
 
+    // The two state variables, for kernels that run several sections side by side.
+    double state1() const noexcept { return mS1; }
+    double state2() const noexcept { return mS2; }
+    void setState(double s1, double s2) noexcept
+    {
+        mS1 = s1;
+        mS2 = s2;
+    }
+
     // Transposed direct form II.
     double process(double x) noexcept
     {

@@ -8,15 +8,30 @@
 namespace fw
 {
 
+// One first-order all-pass section of a half-band stage: its last input and output.
+struct HalfBandSection
+{
+    double x1 = 0.0, y1 = 0.0;
+};
+
 // One 2x stage of the polyphase all-pass half-band filter, in both directions.
 // N coefficients, split over the two branches (even positions to branch 0).
 template <int N>
 class HalfBandStage
 {
     static_assert(N >= 2 && N % 2 == 0, "both branches need the same number of sections");
-    static constexpr int kPerBranch = N / 2;
 
 public:
+    static constexpr int kPerBranch = N / 2;
+
+    using Section = HalfBandSection;
+    using Branch = std::array<Section, kPerBranch>;
+    using Coefficients = std::array<double, kPerBranch>;
+    struct State
+    {
+        Branch branch0{}, branch1{};
+    };
+
     explicit HalfBandStage(double transition)
     {
         const std::vector<double> c = designHalfBand(N, transition);
@@ -66,19 +81,16 @@ public:
         mDownDelay = delay;
     }
 
-private:
-    struct Section
-    {
-        double x1 = 0.0, y1 = 0.0;
-    };
-    using Branch = std::array<Section, kPerBranch>;
-    struct State
-    {
-        Branch branch0{}, branch1{};
-    };
+    // Coefficients and state, for the kernels that run two stages side by side.
+    const Coefficients& coefficients0() const noexcept { return mCoef0; }
+    const Coefficients& coefficients1() const noexcept { return mCoef1; }
+    State& upState() noexcept { return mUp; }
+    State& downState() noexcept { return mDown; }
+    double& downDelay() noexcept { return mDownDelay; }
 
+private:
     // Cascade of (a + z^-1) / (1 + a z^-1) at the lower rate.
-    static double run(const std::array<double, kPerBranch>& coef, Branch& branch, double x) noexcept
+    static double run(const Coefficients& coef, Branch& branch, double x) noexcept
     {
         for (int k = 0; k < kPerBranch; ++k)
         {
@@ -91,7 +103,7 @@ private:
         return x;
     }
 
-    std::array<double, kPerBranch> mCoef0{}, mCoef1{};
+    Coefficients mCoef0{}, mCoef1{};
     State mUp{}, mDown{};
     double mDownDelay = 0.0;
 };

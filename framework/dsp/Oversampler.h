@@ -45,6 +45,8 @@ public:
     }
 
 private:
+    friend class OversamplerPair;
+
     template <typename Process>
     void processChunk(const double* in, double* out, int n, Process& process)
     {

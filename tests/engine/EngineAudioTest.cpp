@@ -1,8 +1,10 @@
 #include "engine/TolvesEngine.h"
+#include "engine/TolvesEnginePair.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -13,6 +15,7 @@
 #include "framework/dsp/Oversampler.h"
 #include "framework/dsp/ScopedFlushToZero.h"
 #include "support/AllocationCounter.h"
+#include "support/SimdLevels.h"
 #include "support/Signals.h"
 
 namespace
@@ -565,5 +568,192 @@ TEST(EngineAudio, ProcessingAllocatesNothingAfterPrepare)
     e.processBlock(inputs, outputs, 100);
     e.processSample(0.3);
     e.pushScopeSilence(40);
+    EXPECT_EQ(counter.count(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Two engines in lockstep
+
+namespace
+{
+struct PairRun
+{
+    std::vector<double> outL, outR;
+    std::vector<double> peaks; // input and output peak of each engine after every block
+};
+
+// Runs two differently fed engines over `frames` host frames in blocks of random
+// sizes, reading and zeroing the peaks after each block as block processing does.
+// `lockstep` runs them as a pair, except every fifth block, which each engine runs
+// on its own, so the pair must leave and take up each engine's own state.
+PairRun runPair(std::array<TolvesEngine, 2>& e, const std::vector<double>& inL, const std::vector<double>& inR,
+                bool lockstep, TolvesEnginePair& pair)
+{
+    PairRun run{std::vector<double>(inL.size()), std::vector<double>(inR.size()), {}};
+    std::mt19937 random(31);
+    std::uniform_int_distribution<int> size(1, 700);
+    for (std::size_t done = 0, b = 0; done < inL.size(); ++b)
+    {
+        const int n = std::min(size(random), static_cast<int>(inL.size() - done));
+        if (lockstep && b % 5 != 4)
+            pair.processBlock(e[0], e[1], inL.data() + done, inR.data() + done, run.outL.data() + done,
+                              run.outR.data() + done, n);
+        else
+            for (int c = 0; c < 2; ++c)
+            {
+                const double* in[] = {(c == 0 ? inL : inR).data() + done};
+                double* out[] = {(c == 0 ? run.outL : run.outR).data() + done};
+                e[static_cast<std::size_t>(c)].processBlock(in, out, n);
+            }
+        for (TolvesEngine& engine : e)
+        {
+            run.peaks.push_back(engine.mInputPeak);
+            run.peaks.push_back(engine.mOutputPeak);
+            engine.mInputPeak = engine.mOutputPeak = 0.0;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return run;
+}
+
+// Exact at the baseline level; within rounding where multiply-adds are fused.
+void expectSame(fw::SimdLevel level, double got, double want, const std::string& what)
+{
+    if (level == fw::SimdLevel::Baseline)
+        ASSERT_EQ(got, want) << what;
+    else
+        ASSERT_NEAR(got, want, 1e-9 * std::max(1.0, std::fabs(want))) << what;
+}
+
+void expectSameEngines(fw::SimdLevel level, TolvesEngine& got, TolvesEngine& want, const std::string& what)
+{
+    expectSame(level, got.mMaxGainChangeDb.load(), want.mMaxGainChangeDb.load(), what + ": gain change");
+    expectSame(level, got.detector().fast.value, want.detector().fast.value, what + ": fast envelope");
+    expectSame(level, got.detector().slow.value, want.detector().slow.value, what + ": slow envelope");
+    expectSame(level, got.meanPower(), want.meanPower(), what + ": Auto Time mean");
+    expectSame(level, got.detector().releaseMs, want.detector().releaseMs, what + ": release");
+    EXPECT_EQ(got.mScopeIndex, want.mScopeIndex) << what;
+    EXPECT_EQ(got.mScopeDecimation, want.mScopeDecimation) << what;
+    EXPECT_GT(got.mLastProcessTime.load(), 0) << what;
+    const Rings a = rings(got), b = rings(want);
+    EXPECT_EQ(a.input, b.input) << what;
+    for (int i = 0; i < kScopePoints; ++i)
+        ASSERT_NEAR(a.gain[i], b.gain[i], level == fw::SimdLevel::Baseline ? 0.0f : 1e-6f * b.gain[i])
+            << what << ", point " << i;
+}
+} // namespace
+
+TEST(EnginePair, LockstepEqualsTwoEnginesRunOneAfterTheOther)
+{
+    fw::ScopedFlushToZero flushToZero; // as block processing runs them
+    std::vector<Named> variants = shapedVariants();
+    variants.push_back({"neutral", [](TolvesEngine&) {}});
+    variants.push_back({"auto time, clean drive", [](TolvesEngine& e) { shaping(e); e.setAutoReleaseMode(1); drive(e, 0, 0.8); }});
+    variants.push_back({"punchy, warm drive", [](TolvesEngine& e) { shaping(e); e.setDetectorMode(1); drive(e, 1, 0.6); e.setTolve(-0.75); }});
+    const double rates[] = {44100.0, 96000.0, 192000.0};
+    for (const fw::SimdLevel level : simd::availableLevels())
+        for (std::size_t v = 0; v < variants.size(); ++v)
+        {
+            const double rate = rates[v % 3];
+            const std::string what = variants[v].name + " at " + std::to_string(static_cast<int>(rate)) + ", " +
+                                     fw::simdLevelName(level);
+            const simd::ScopedLevel scoped(level);
+            std::vector<double> inL = drums(rate, static_cast<std::size_t>(rate * 0.4), 1.2);
+            std::vector<double> inR = signals::sine(180.0, rate, inL.size(), 0.7);
+            for (std::size_t i = 0; i < inR.size(); ++i)
+                inR[i] *= i % 9000 < 3000 ? 1.0 : 0.05; // bursts, unlike the left channel
+            inL.resize(inL.size() + static_cast<std::size_t>(rate * 0.5), 0.0); // a tail of silence
+            inR.resize(inL.size(), 0.0);
+
+            std::array<TolvesEngine, 2> pairEngines, ownEngines;
+            for (auto* engines : {&pairEngines, &ownEngines})
+            {
+                for (TolvesEngine& e : *engines)
+                {
+                    e.setSampleRate(rate);
+                    e.prepare(512);
+                    variants[v].setup(e);
+                }
+                // The right channel's focus and slow attack differ, so a lane mixed up shows.
+                TolvesEngine& right = (*engines)[1];
+                right.setFocusHPFFreq(right.focusHPFHz() + 40.0);
+                right.setFocusBellFreq(right.focusBellHz() * 1.5);
+                right.setFocusLPFFreq(right.focusLPFHz() * 0.7);
+                right.setPeakLength(22.0);
+            }
+            TolvesEnginePair pair;
+            pair.prepare(512);
+            ASSERT_TRUE(pair.canRunInLockstep(pairEngines[0], pairEngines[1])) << what;
+
+            const PairRun got = runPair(pairEngines, inL, inR, true, pair);
+            const PairRun want = runPair(ownEngines, inL, inR, false, pair);
+            for (std::size_t i = 0; i < inL.size(); ++i)
+            {
+                expectSame(level, got.outL[i], want.outL[i], what + ": left at " + std::to_string(i));
+                expectSame(level, got.outR[i], want.outR[i], what + ": right at " + std::to_string(i));
+            }
+            for (std::size_t i = 0; i < got.peaks.size(); ++i)
+                expectSame(level, got.peaks[i], want.peaks[i], what + ": peak " + std::to_string(i));
+            for (std::size_t c = 0; c < 2; ++c)
+                expectSameEngines(level, pairEngines[c], ownEngines[c], what + ", channel " + std::to_string(c));
+            EXPECT_TRUE(signals::allNormalOrZero(got.outL.data(), got.outL.size())) << what;
+            EXPECT_TRUE(signals::allNormalOrZero(got.outR.data(), got.outR.size())) << what;
+        }
+}
+
+TEST(EnginePair, EnginesThatCannotRunInLockstepRunOneAfterTheOther)
+{
+    const std::vector<Named> differences = {
+        {"oversampling", [](TolvesEngine& e) { e.setSampleRate(96000.0); e.prepare(512); }},
+        {"block size", [](TolvesEngine& e) { e.prepare(256); }},
+        {"follower ramps", [](TolvesEngine& e) { e.setDetectorMode(0); }},
+    };
+    const auto in = drums(44100, 5000);
+    for (const Named& difference : differences)
+    {
+        std::array<TolvesEngine, 2> pairEngines, ownEngines;
+        for (auto* engines : {&pairEngines, &ownEngines})
+        {
+            for (TolvesEngine& e : *engines)
+            {
+                e.setSampleRate(44100);
+                e.prepare(512);
+                shaping(e);
+            }
+            difference.setup((*engines)[1]);
+        }
+        TolvesEnginePair pair;
+        pair.prepare(512);
+        EXPECT_FALSE(pair.canRunInLockstep(pairEngines[0], pairEngines[1])) << difference.name;
+        const PairRun got = runPair(pairEngines, in, in, true, pair);
+        const PairRun want = runPair(ownEngines, in, in, false, pair);
+        EXPECT_EQ(got.outL, want.outL) << difference.name;
+        EXPECT_EQ(got.outR, want.outR) << difference.name;
+    }
+}
+
+TEST(EnginePair, ProcessingAllocatesNothingAfterPrepare)
+{
+    std::array<TolvesEngine, 2> e;
+    for (TolvesEngine& engine : e)
+    {
+        engine.setSampleRate(48000);
+        engine.prepare(512);
+        shaping(engine);
+        drive(engine, 1, 0.6);
+        engine.setAutoReleaseMode(1);
+    }
+    TolvesEnginePair pair;
+    pair.prepare(512);
+    const auto in = drums(48000, 2048);
+    std::vector<double> l(in.size()), r(in.size());
+    const auto levels = simd::availableLevels();
+    AllocationCounter counter;
+    for (const fw::SimdLevel level : levels)
+    {
+        const simd::ScopedLevel scoped(level);
+        pair.processBlock(e[0], e[1], in.data(), in.data(), l.data(), r.data(), 512);
+        pair.processBlock(e[0], e[1], in.data(), in.data(), l.data(), r.data(), 2048); // in chunks
+    }
     EXPECT_EQ(counter.count(), 0u);
 }

@@ -50,3 +50,38 @@ TEST(VectorMath, ExactWhereTheEngineReliesOnIt)
     for (const double v : zeros)
         EXPECT_EQ(v, 0.0);
 }
+
+// The selects and reductions answer as std::max and std::min do, NaNs and odd lengths
+// included: the engine's meters and limits must not change with the vector code.
+TEST(VectorMath, SelectsAndReductionsAnswerAsTheStandardFunctions)
+{
+    const double nan = std::nan("");
+    // A NaN follows the largest value in the same lane of the running maxima.
+    const std::vector<double> values = {0.5, 9.0, -3.0, 1e-13, 4.0, nan, 0.0, -0.0, 2.5, nan, -7.0, 1e-12, 3.9, 0.26};
+    for (std::size_t n = 0; n <= values.size(); ++n)
+    {
+        const int count = static_cast<int>(n);
+        std::vector<double> floored(values.begin(), values.begin() + count);
+        std::vector<double> clamped = floored;
+        vectormath::atLeast(floored.data(), count, 1e-12);
+        vectormath::clamp(clamped.data(), count, 0.25, 3.98);
+        double peak = 0.0, lowest = HUGE_VAL, highest = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const double want = std::max(values[i], 1e-12);
+            EXPECT_TRUE(floored[i] == want || (std::isnan(floored[i]) && std::isnan(want))) << i;
+            EXPECT_EQ(clamped[i], std::max(0.25, std::min(3.98, values[i]))) << i;
+            peak = std::max(peak, std::fabs(values[i]));
+            if (values[i] > 0.0)
+            {
+                lowest = std::min(lowest, values[i]);
+                highest = std::max(highest, values[i]);
+            }
+        }
+        EXPECT_EQ(vectormath::peak(values.data(), count, 0.0), peak) << n;
+        double gotLowest = HUGE_VAL, gotHighest = 0.0;
+        vectormath::positiveRange(values.data(), count, gotLowest, gotHighest);
+        EXPECT_EQ(gotLowest, lowest) << n;
+        EXPECT_EQ(gotHighest, highest) << n;
+    }
+}

@@ -35,14 +35,15 @@ protected:
     }
 
     // A stereo test signal: decaying bursts, so the detector has transients to shape.
-    std::string writeInput(const std::string& name, int format, int channels = 2, double rate = 48000.0)
+    std::string writeInput(const std::string& name, int format, int channels = 2, double rate = 48000.0,
+                           std::size_t frames = 24000)
     {
         AudioBuffer audio;
         audio.sampleRate = rate;
         audio.format = format;
-        audio.channels.assign(static_cast<std::size_t>(channels), std::vector<double>(24000, 0.0));
+        audio.channels.assign(static_cast<std::size_t>(channels), std::vector<double>(frames, 0.0));
         for (std::size_t c = 0; c < audio.channels.size(); ++c)
-            for (std::size_t i = 0; i < 24000; ++i)
+            for (std::size_t i = 0; i < frames; ++i)
             {
                 const double t = static_cast<double>(i % 6000) / rate;
                 audio.channels[c][i] = 0.6 * std::exp(-t * 40.0) * std::sin(2.0 * M_PI * (110.0 + 50.0 * c) * t);
@@ -71,7 +72,8 @@ protected:
 
 TEST_F(HostCommandTest, RenderEqualsThePluginDrivenDirectly)
 {
-    const std::string input = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    // Long enough to be read, processed and written in several chunks.
+    const std::string input = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000.0, 3 * AudioFile::kChunkFrames);
     const HostRun r = run("render " + input + " " + (folder / "out.wav") +
                       " --set Tolve=60 --set 'Detector Mode=Punchy' --set Mix=80 --block 300 --tempo 128");
     ASSERT_EQ(r.exitCode, 0) << r.err;

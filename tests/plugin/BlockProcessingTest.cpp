@@ -1,9 +1,12 @@
 #include "PluginFixture.h"
 
+#include <array>
 #include <cmath>
 
 #include "plugin/BoostMeter.h"
+#include "plugin/EngineParamMapping.h"
 #include "support/AllocationCounter.h"
+#include "support/SimdLevels.h"
 #include "support/Signals.h"
 
 namespace
@@ -183,4 +186,73 @@ TEST_F(BlockProcessingTest, ResetAppliesTheWholeRateAndEveryParameter)
     EXPECT_EQ(plugin->engine(0).sampleRate(), 96000.0);
     EXPECT_EQ(plugin->engine(1).factor(), 4);
     EXPECT_EQ(plugin->engine(1).focusHPFHz(), 200.0);
+}
+
+// Each layout gives what the plug-in's engines give run one after the other on
+// their own: exactly at the baseline level, within rounding where multiply-adds are
+// fused, whether the two channels run in lockstep (1-2, 2-2) or alone (1-1).
+TEST_F(BlockProcessingTest, EveryLayoutGivesWhatItsEnginesGiveAlone)
+{
+    constexpr std::size_t kFrames = 9000;
+    std::vector<double> left(kFrames), right(kFrames);
+    for (std::size_t i = 0; i < kFrames; ++i)
+    {
+        left[i] = (i % 3000 < 400 ? 0.9 : 0.1) * std::sin(0.07 * static_cast<double>(i));
+        right[i] = (i % 2200 < 900 ? 0.6 : 0.0) * std::sin(0.31 * static_cast<double>(i));
+    }
+    for (const fw::SimdLevel level : simd::availableLevels())
+        for (const char* preset : {"Init", "Heavy Smash", "Snare Crack"})
+            for (const auto& [nIn, nOut] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{2, 2}})
+            {
+                SCOPED_TRACE(testing::Message() << fw::simdLevelName(level) << ", " << preset << ", " << nIn << "-"
+                                                << nOut);
+                const simd::ScopedLevel scoped(level);
+                const auto plugin = make();
+                start(*plugin, nIn, nOut, 48000.0, 512);
+                ASSERT_TRUE(plugin->loadPresetNamed(preset));
+                flush(*plugin);
+                std::array<TolvesEngine, 2> alone;
+                for (TolvesEngine& engine : alone)
+                {
+                    engine.setSampleRate(48000.0);
+                    engine.prepare(512);
+                    for (int index = 0; index < plugin->paramCount(); ++index)
+                        applyParamToEngine(engine, index, plugin->param(index).value(),
+                                           plugin->param(kOutputGain).value());
+                }
+                // The flush ran both engines one frame on silence.
+                const double silence[1] = {0.0};
+                double ignored[1];
+                for (TolvesEngine& engine : alone)
+                {
+                    const double* in[] = {silence};
+                    double* out[] = {ignored};
+                    engine.processBlock(in, out, 1);
+                }
+
+                std::vector<double> outL(kFrames), outR(kFrames, 9.0), wantL(kFrames), wantR(kFrames);
+                for (std::size_t done = 0, size = 1; done < kFrames; size = size * 7 % 601 + 1)
+                {
+                    const int n = static_cast<int>(std::min(size, kFrames - done));
+                    const double* in[2] = {left.data() + done, right.data() + done};
+                    double* out[2] = {outL.data() + done, outR.data() + done};
+                    plugin->hostProcessBlock(in, out, n);
+                    for (int c = 0; c < nOut; ++c)
+                    {
+                        const double* source[] = {c < nIn ? in[c] : in[0]};
+                        double* result[] = {(c == 0 ? wantL : wantR).data() + done};
+                        alone[static_cast<std::size_t>(c)].processBlock(source, result, n);
+                    }
+                    done += static_cast<std::size_t>(n);
+                }
+                const double tolerance = level == fw::SimdLevel::Baseline ? 0.0 : 1e-9;
+                for (std::size_t i = 0; i < kFrames; ++i)
+                {
+                    ASSERT_NEAR(outL[i], wantL[i], tolerance) << i;
+                    if (nOut == 2)
+                    {
+                        ASSERT_NEAR(outR[i], wantR[i], tolerance) << i;
+                    }
+                }
+            }
 }
