@@ -214,8 +214,9 @@ bool PluginBase::hostLoadState(const ByteChunk& state)
 void PluginBase::hostIdle()
 {
     // The value current now, not the one posted: a page edit made since then is not undone.
-    mHostChangesForPage.drain(
-        [this](int index, double /*posted*/) { sendParamValueScript(index, std::clamp(param(index).normalized(), 0.0, 1.0)); });
+    mHostChangesForPage.drain([this](int index, double /*posted*/) {
+        sendParamValueScript(index, std::clamp(param(index).normalized(), 0.0, 1.0));
+    });
     mDeferredReports.drain([this](int index, double normalized) { mHostReports.add({index, normalized}); });
     OnIdle();
 }

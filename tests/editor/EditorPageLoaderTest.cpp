@@ -131,6 +131,7 @@ TEST(EditorPageLoader, FallsBackToTextWhenTheFileCannotBeWritten)
         ASSERT_EQ(editor.view.htmlDocuments().size(), 1u) << c.what;
         EXPECT_EQ(editor.view.htmlDocuments()[0].size(), editorPageSize) << c.what;
         EXPECT_EQ(files::read(folder + "/editor.html"), "the previous copy") << c.what;
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << c.what << ": nothing left behind";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1)
+            << c.what << ": nothing left behind";
     }
 }

@@ -174,10 +174,10 @@ TEST(EngineLaws, TheDetectorsHighPassSitsAt20HzOfTheWorkingRate)
         const double rate = e.workingRate();
         const fw::Biquad& highPass = e.detector().highPass;
         EXPECT_NEAR(magnitude(highPass, angular(20.0, rate)), 0.707, 1e-4) << hostRate;
+        // So far below the working rate the coefficients round to about 1e-9.
         for (const double hz : {10.0, 40.0, 1000.0})
-            // So far below the working rate the coefficients round to about 1e-9.
-            EXPECT_NEAR(magnitude(highPass, angular(hz, rate)), cookbookHighPass(angular(20.0, rate), 0.707, angular(hz, rate)),
-                        1e-6)
+            EXPECT_NEAR(magnitude(highPass, angular(hz, rate)),
+                        cookbookHighPass(angular(20.0, rate), 0.707, angular(hz, rate)), 1e-6)
                 << hostRate << " at " << hz;
     }
 }
