@@ -50,6 +50,22 @@ bool isWebAddress(std::string_view address)
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return std::ranges::find(kWebSchemes, scheme) != kWebSchemes.end();
 }
+
+// Runs one event handler's work. Nothing may leave a handler that the web view calls:
+// what the plug-in throws (a document it cannot write, an allocation) ends that event only.
+template <typename Work>
+fw::HResult guarded(Work&& work) noexcept
+{
+    try
+    {
+        work();
+        return fw::kOk;
+    }
+    catch (...)
+    {
+        return fw::kFailed;
+    }
+}
 } // namespace
 
 WindowsWebViewSteps::WindowsWebViewSteps(fw::WebViewBridge& bridge, fw::WindowsSystem& system) noexcept
@@ -69,24 +85,25 @@ fw::HResult WindowsWebViewSteps::OnWebViewControllerCreated(fw::HResult /*result
         return fw::kOk;
 
     // The view's own errors are not ours to act on: each step goes ahead regardless.
-    mController->setVisible(mVisible);
-    applySettings();
-    addDocumentScripts();
-    registerHandlers();
-    mController->setBounds(mBounds);
-    mBridge.OnWebViewReady();
-    return fw::kOk;
+    return guarded([this] {
+        mController->setVisible(mVisible);
+        applySettings();
+        addDocumentScripts();
+        registerHandlers();
+        mController->setBounds(mBounds);
+        mBridge.OnWebViewReady();
+    });
 }
 
 fw::HResult WindowsWebViewSteps::OnWebMessageReceived(fw::CoreWebView& /*sender*/, const fw::WebMessageArgs& args)
 {
-    const std::string text = fw::utf16ToUtf8(args.json);
-    // The page's SKPFUI key-down already gives the host its one space key-down, so a bare
-    // "kp32" could only add a second one, or a space for some other key: it is dropped.
-    if (text == kLegacySpaceMessage)
-        return fw::kOk;
-    mBridge.OnPageMessage(text);
-    return fw::kOk;
+    return guarded([&] {
+        const std::string text = fw::utf16ToUtf8(args.json);
+        // The page's SKPFUI key-down already gives the host its one space key-down, so a
+        // bare "kp32" could only add a second one, or a space for some other key: dropped.
+        if (text != kLegacySpaceMessage)
+            mBridge.OnPageMessage(text);
+    });
 }
 
 void WindowsWebViewSteps::applySettings()
@@ -112,23 +129,22 @@ void WindowsWebViewSteps::registerHandlers()
         [this](fw::CoreWebView& sender, fw::WebMessageArgs& args) { return OnWebMessageReceived(sender, args); });
     mTokens.navigationStarting =
         mWebView->addNavigationStartingHandler([this](fw::CoreWebView&, fw::NavigationStartingArgs& args) {
-            onNavigationStarting(args);
-            return fw::kOk;
+            return guarded([&] { onNavigationStarting(args); });
         });
     mTokens.navigationCompleted =
         mWebView->addNavigationCompletedHandler([this](fw::CoreWebView&, fw::NavigationCompletedArgs& args) {
-            onNavigationCompleted(args);
-            return fw::kOk;
+            return guarded([&] { onNavigationCompleted(args); });
         });
     mTokens.newWindow = mWebView->addNewWindowHandler([this](fw::CoreWebView&, fw::NewWindowArgs& args) {
-        onNewWindowRequested(args);
-        return fw::kOk;
+        return guarded([&] { onNewWindowRequested(args); });
     });
 }
 
 void WindowsWebViewSteps::onNavigationStarting(fw::NavigationStartingArgs& args) const
 {
     // The view shows the editor page and nothing else: its scripts talk to the plug-in.
+    // Refused until the page's address is known, so a failure to learn it refuses too.
+    args.cancel = true;
     const std::string pageAddress = mBridge.EditorPageAddress();
     args.cancel = pageAddress.empty() || args.address != pageAddress;
 }

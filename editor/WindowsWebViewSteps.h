@@ -12,7 +12,8 @@
 // The editor's own steps of the Windows web view, one object per editor opening:
 // configuring the view once its controller exists, and receiving what the page posts.
 // The view's handlers call back into this object, so it must outlive the view's events;
-// it holds the only references to the controller and the view it configured.
+// it holds the only references to the controller and the view it configured. No
+// exception leaves a handler that the view calls.
 class WindowsWebViewSteps
 {
 public:
@@ -28,10 +29,11 @@ public:
 
     // Configures the controller's web view: settings, the page's scripts, the event
     // handlers, visibility and bounds; then tells the bridge that the view is ready.
-    // Does nothing without a web view. Always succeeds.
+    // Does nothing without a web view. kFailed only when the bridge threw.
     fw::HResult OnWebViewControllerCreated(fw::HResult result, std::shared_ptr<fw::WebViewController> controller);
 
-    // Hands one message posted by the page to the bridge as UTF-8. Always succeeds.
+    // Hands one message posted by the page to the bridge as UTF-8. Never throws: a
+    // failure inside the bridge ends this message only and gives kFailed.
     fw::HResult OnWebMessageReceived(fw::CoreWebView& sender, const fw::WebMessageArgs& args);
 
 private:

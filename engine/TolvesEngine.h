@@ -77,6 +77,9 @@ public:
     double focusBellHz() const noexcept { return mFocusBellHz; }
     double focusBellDb() const noexcept { return mFocusBellDb; }
     double focusBellQ() const noexcept { return mFocusBellQ; }
+    const fw::Biquad& focusHighPass() const noexcept { return mFocusHighPass; }
+    const fw::Biquad& focusBell() const noexcept { return mFocusBell; }
+    const fw::Biquad& focusLowPass() const noexcept { return mFocusLowPass; }
     double mix() const noexcept { return mMix; }
     bool delta() const noexcept { return mDelta; }
     double outputGainDb() const noexcept { return mOutputGainDb; }

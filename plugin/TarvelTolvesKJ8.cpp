@@ -51,7 +51,10 @@ TarvelTolvesKJ8::TarvelTolvesKJ8(const fw::InstanceInfo& info)
     enableFlushToZeroOnThisThread();
     mSettingsFolder = fw::INIPath(identity::kPluginName);
     mPreferences = LoadPreferences();
-    mPresetManager = std::make_unique<PresetManager>(mSettingsFolder);
+    // With no settings folder nothing is written anywhere, least of all a "Presets"
+    // folder in whatever folder the host runs in: there is no manager then.
+    if (!mSettingsFolder.empty())
+        mPresetManager = std::make_unique<PresetManager>(mSettingsFolder);
     installFactoryPresets(mPresetManager.get());
     for (TolvesEngine& engine : mEngines)
         engine.setSampleRate(kConstructionSampleRate);

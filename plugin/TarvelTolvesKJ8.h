@@ -98,6 +98,8 @@ private:
     void sendOutputGainState();
     void sendAllParamValuesToPage();
     void resetAllParamsToDefaults();
+    // Without a settings folder the factory table in memory stands in for the preset files.
+    static bool findFactoryPreset(const std::string& name, Preset& preset);
     static std::int64_t steadyNanoseconds() noexcept;
     void loadPresetFromPage(const std::string& name);
     void savePresetFromPage(const std::string& name);

@@ -10,8 +10,8 @@
 #include "editor/ResizeRequest.h"
 #include "editor/ThemeRequest.h"
 #include "editor/WaveformDocument.h"
-#include "framework/os/Utf8.h"
 #include "plugin/TarvelTolvesKJ8.h"
+#include "presets/PresetNameCheck.h"
 #include "presets/ResetNames.h"
 
 namespace
@@ -82,9 +82,9 @@ void TarvelTolvesKJ8::OnContextMenuFromUI(int paramIdx, float x, float y, float 
 
 void TarvelTolvesKJ8::loadPresetFromPage(const std::string& name)
 {
-    // The page offers only names that came from our UTF-8 preset list; any other bytes
-    // could neither be remembered in the preferences nor listed back to the page.
-    if (!fw::isValidUtf8(name))
+    // The page offers only names that came from our preset list; any other bytes could
+    // address another file, or not be remembered in the preferences or listed back.
+    if (!isUsablePresetName(name))
         return;
     loadPresetByName(name);
     mPreferences.defaultPreset = mSelectedPreset;
@@ -95,7 +95,7 @@ void TarvelTolvesKJ8::loadPresetFromPage(const std::string& name)
 void TarvelTolvesKJ8::savePresetFromPage(const std::string& name)
 {
     // A reset name would be a file that loading never reads.
-    if (isResetName(name) || !fw::isValidUtf8(name))
+    if (isResetName(name) || !isUsablePresetName(name))
         return;
     Preset preset = capturePreset();
     preset.name = name;

@@ -5,12 +5,12 @@
 
 #include "editor/MessageTags.h"
 #include "framework/os/IniPath.h"
-#include "framework/os/Utf8.h"
 #include "plugin/PluginIdentity.h"
 #include "plugin/TarvelTolvesKJ8.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PreferencesFile.h"
 #include "presets/PresetKey.h"
+#include "presets/PresetNameCheck.h"
 #include "presets/ResetNames.h"
 
 Preferences TarvelTolvesKJ8::LoadPreferences() const
@@ -52,7 +52,7 @@ void TarvelTolvesKJ8::loadPresetByName(const std::string& name)
     }
 
     Preset preset;
-    if (mPresetManager && mPresetManager->loadPreset(name, preset))
+    if (mPresetManager ? mPresetManager->loadPreset(name, preset) : findFactoryPreset(name, preset))
     {
         applyPreset(preset);
         mSelectedPreset = name;
@@ -65,6 +65,17 @@ void TarvelTolvesKJ8::loadPresetByName(const std::string& name)
     applyAllParams();
     if (mEditorOpen.load())
         sendPlugInfoAndParams();
+}
+
+bool TarvelTolvesKJ8::findFactoryPreset(const std::string& name, Preset& preset)
+{
+    for (Preset& factory : factoryPresets())
+        if (factory.name == name)
+        {
+            preset = std::move(factory);
+            return true;
+        }
+    return false;
 }
 
 void TarvelTolvesKJ8::applyPreset(const Preset& preset)
@@ -101,7 +112,7 @@ std::vector<fw::PluginBase::PresetName> TarvelTolvesKJ8::listPresetNames()
     };
     if (mPresetManager)
         for (std::string& name : mPresetManager->listPresets())
-            if (!known(name))
+            if (isUsablePresetName(name) && !known(name))
                 names.push_back({std::move(name), false});
     return names;
 }
@@ -127,15 +138,18 @@ void TarvelTolvesKJ8::sendPresetList()
     std::vector<std::string> user;
     if (mPresetManager)
         for (std::string& name : mPresetManager->listPresets())
-            // A file name that is not UTF-8 cannot travel to the page; it is left out.
-            if (fw::isValidUtf8(name) && std::find(factory.begin(), factory.end(), name) == factory.end())
+            // A name that could not be loaded, or not travel to the page as UTF-8, is left out.
+            if (isUsablePresetName(name) && std::find(factory.begin(), factory.end(), name) == factory.end())
                 user.push_back(std::move(name));
 
-    const std::string init(kInitPresetName);
+    // Every name here is usable, so writing the list cannot fail.
+    const auto shown = [](const std::string& name) {
+        return name.empty() || !isUsablePresetName(name) ? std::string(kInitPresetName) : name;
+    };
     const nlohmann::json document = {
-        {"default", mPreferences.defaultPreset.empty() ? init : mPreferences.defaultPreset},
+        {"default", shown(mPreferences.defaultPreset)},
         {"factory", factory},
-        {"selected", mSelectedPreset.empty() ? init : mSelectedPreset},
+        {"selected", shown(mSelectedPreset)},
         {"user", user},
     };
     const std::string text = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);

@@ -114,8 +114,13 @@ bool exists(const std::string& path)
 
 std::optional<std::string> readWhole(const std::string& path)
 {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that opening a FIFO or a device that is named like a settings
+    // file returns at once; only a regular file is then read.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file.valid())
+        return std::nullopt;
+    struct stat info{};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     std::string text;
     char chunk[kReadChunk];
@@ -128,7 +133,7 @@ std::optional<std::string> readWhole(const std::string& path)
         {
             if (errno == EINTR)
                 continue;
-            return std::nullopt; // a folder, or a read error
+            return std::nullopt; // a read error
         }
         text.append(chunk, static_cast<std::size_t>(got));
     }

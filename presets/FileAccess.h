@@ -16,7 +16,8 @@ int ensureFolder(const std::string& path);
 // True when stat of the path succeeds, whatever the entry is.
 bool exists(const std::string& path);
 
-// The whole content of a regular file, or nothing when it cannot be opened or read.
+// The whole content of a regular file, or nothing when it cannot be opened or read or
+// is no regular file (a folder, a FIFO, a device); never waits for a writer.
 std::optional<std::string> readWhole(const std::string& path);
 
 // Replaces the file's content without ever leaving it half written: the text goes

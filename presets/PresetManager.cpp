@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "presets/FileAccess.h"
+#include "presets/PresetNameCheck.h"
 #include "presets/PresetNameLess.h"
 
 namespace
@@ -103,6 +104,8 @@ std::vector<std::string> PresetManager::listPresets() const
 bool PresetManager::loadPreset(const std::string& name, Preset& preset) const
 {
     const std::lock_guard lock(mMutex);
+    if (!isUsablePresetName(name))
+        return false;
     const auto text = file_access::readWhole(presetPath(name));
     if (!text)
         return false;
@@ -129,6 +132,8 @@ bool PresetManager::loadPreset(const std::string& name, Preset& preset) const
 bool PresetManager::savePreset(const std::string& name, const Preset& preset)
 {
     const std::lock_guard lock(mMutex);
+    if (!isUsablePresetName(name))
+        return false;
     file_access::ensureFolder(mFolder);
 
     json params = json::object();
@@ -153,13 +158,13 @@ bool PresetManager::savePreset(const std::string& name, const Preset& preset)
 bool PresetManager::presetExists(const std::string& name) const
 {
     const std::lock_guard lock(mMutex);
-    return file_access::exists(presetPath(name));
+    return isUsablePresetName(name) && file_access::exists(presetPath(name));
 }
 
 bool PresetManager::deletePreset(const std::string& name)
 {
     const std::lock_guard lock(mMutex);
-    return std::remove(presetPath(name).c_str()) == 0;
+    return isUsablePresetName(name) && std::remove(presetPath(name).c_str()) == 0;
 }
 
 int PresetManager::ensureFolder()

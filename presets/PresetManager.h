@@ -8,7 +8,8 @@
 
 // Does all the file work on the "Presets" folder of the settings folder: one JSON
 // file per preset, no cache. Every operation but the constructor, presetPath and
-// ensureFolder holds the mutex for its whole duration.
+// ensureFolder holds the mutex for its whole duration. A name that is not valid UTF-8
+// or holds a zero byte addresses no file: it loads, saves, exists and deletes nothing.
 class PresetManager
 {
 public:

@@ -1,5 +1,7 @@
 #include "editor/page/EditorPageLoader.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,10 +17,44 @@ namespace
 {
 constexpr const char* kPageFileName = "editor.html";
 
+constexpr int kTemporaryNameAttempts = 100;
+
 struct FileCloser
 {
     void operator()(std::FILE* f) const noexcept { std::fclose(f); }
 };
+
+std::atomic<unsigned> gTemporarySerial{0};
+
+// A name of its own in the page's folder for every attempt, so that editors opening at
+// the same moment, in this process or another, never write into one file.
+std::string temporaryName(const std::string& folder)
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return folder + "/editor-" + std::to_string(now) + "-" + std::to_string(gTemporarySerial.fetch_add(1)) + ".tmp";
+}
+
+// Writes the page under a new temporary name and renames it over the page file: a web
+// view still reading the previous copy keeps it whole, and no file is left half written.
+bool writeNewPageFile(fw::TempFileSystem& files, const std::string& folder, const std::string& path,
+                      std::string_view text)
+{
+    std::string temporary;
+    std::unique_ptr<std::FILE, FileCloser> file;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && !file; ++attempt)
+    {
+        temporary = temporaryName(folder);
+        file.reset(files.open(temporary, "wbx")); // never an existing file
+    }
+    if (!file)
+        return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    const bool closed = std::fclose(file.release()) == 0;
+    if (written && closed && files.replace(temporary, path))
+        return true;
+    files.remove(temporary);
+    return false;
+}
 } // namespace
 
 DecodedEditorPage decodeEditorPage()
@@ -44,25 +80,12 @@ void loadEditorPageFromFile(fw::EditorDelegate& editor, fw::TempFileSystem& file
     const auto temporary = files.temporaryFolder();
     if (temporary && !pluginName.empty())
     {
-        std::string folder = *temporary;
-        folder += '/';
-        folder += pluginName;
-        std::string path = folder;
-        path += '/';
-        path += kPageFileName;
-        if (files.makeFolder(folder))
+        const std::string folder = *temporary + "/" + std::string(pluginName);
+        const std::string path = folder + "/" + kPageFileName;
+        if (files.makeFolder(folder) && writeNewPageFile(files, folder, path, text))
         {
-            std::unique_ptr<std::FILE, FileCloser> file(files.open(path, "wb"));
-            if (file)
-            {
-                const bool written = std::fwrite(page.buffer.data(), 1, page.size, file.get()) == page.size;
-                const bool closed = std::fclose(file.release()) == 0;
-                if (written && closed)
-                {
-                    editor.loadFile(path);
-                    return;
-                }
-            }
+            editor.loadFile(path);
+            return;
         }
     }
     editor.loadHtml(text); // no usable temporary folder: the page goes in as text

@@ -23,7 +23,8 @@ DecodedEditorPage decodeEditorPage();
 // The editor's initialisation: decodes the page and loads it into the web view as text.
 void loadEditorPage(fw::EditorDelegate& editor);
 
-// The way of web views that want a file: writes the page to "editor.html" in a folder of
-// the plug-in's own under the temporary folder, replacing the previous opening's copy,
-// and loads that file; loads the page as text when any step fails.
+// The way of web views that want a file: writes the page under a temporary name in a
+// folder of the plug-in's own under the temporary folder and renames it over
+// "editor.html", replacing the previous opening's copy without touching a web view that
+// still reads it; loads that file, or the page as text when any step fails.
 void loadEditorPageFromFile(fw::EditorDelegate& editor, fw::TempFileSystem& files, std::string_view pluginName);

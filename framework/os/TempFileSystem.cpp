@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace fw
@@ -25,5 +26,12 @@ bool PosixTempFileSystem::makeFolder(const std::string& path)
 }
 
 std::FILE* PosixTempFileSystem::open(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+bool PosixTempFileSystem::replace(const std::string& from, const std::string& to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool PosixTempFileSystem::remove(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
 } // namespace fw

@@ -40,6 +40,7 @@ PluginBase::PluginBase(const InstanceInfo& info, const PluginConfig& config)
       mPresetSlots(static_cast<std::size_t>(checkedCount(config.presetCount, "preset count"))),
       mQueuedHostParams(config.paramCount),
       mDeferredReports(config.paramCount),
+      mHostChangesForPage(config.paramCount),
       mEditorSize{config.editorWidth, config.editorHeight},
       mConnectedInputs(mChannelLayouts.maxInputs()),
       mConnectedOutputs(mChannelLayouts.maxOutputs())
@@ -168,6 +169,7 @@ void PluginBase::applyQueuedHostParams()
 {
     mQueuedHostParams.drain([this](int index, double normalized) {
         mParams[static_cast<std::size_t>(index)].setNormalized(normalized);
+        mHostChangesForPage.post(index, normalized);
         OnParamValueChanged(index, ParamSource::Host, 0);
     });
 }
@@ -183,6 +185,7 @@ bool PluginBase::hostSetParameter(int index, double normalized)
         return true;
     }
     param(index).setNormalized(normalized);
+    mHostChangesForPage.post(index, normalized);
     OnParamValueChanged(index, ParamSource::Host, kNoSampleOffset);
     return true;
 }
@@ -210,6 +213,10 @@ bool PluginBase::hostLoadState(const ByteChunk& state)
 
 void PluginBase::hostIdle()
 {
+    // The value current now, not the one posted: a page edit made since then is not undone.
+    mHostChangesForPage.drain([this](int index, double /*posted*/) {
+        sendParamValueScript(index, std::clamp(param(index).normalized(), 0.0, 1.0));
+    });
     mDeferredReports.drain([this](int index, double normalized) { mHostReports.add({index, normalized}); });
     OnIdle();
 }

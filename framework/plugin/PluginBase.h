@@ -35,7 +35,9 @@ class WebView;
 //
 // Block processing and reset mark the calling thread as the audio thread. Parameter
 // reports to the host made there are handed over without locking or allocating and
-// delivered by the next idle tick, before OnIdle.
+// delivered by the next idle tick, before OnIdle. The same tick first sends the page
+// (SPVFD) every parameter that the host changed since the last tick, once each, so an
+// open editor follows automation; values set from the page are not echoed.
 class PluginBase : public EditorDelegate
 {
 public:
@@ -142,7 +144,8 @@ public:
     // Restores it; false when the plug-in could not read its part.
     bool hostLoadState(const ByteChunk& state);
     void hostIdentify() noexcept { mHostIdentified.store(true); }
-    // The idle timer's tick: delivers the reports deferred from the audio thread, then OnIdle.
+    // The idle timer's tick: sends the page the values the host changed since the last
+    // tick, delivers the reports deferred from the audio thread, then OnIdle.
     void hostIdle();
     std::vector<HostParamReport> hostReports() const { return mHostReports.reports(); }
     void clearHostReports() { mHostReports.clear(); }
@@ -168,6 +171,9 @@ private:
 
     PendingParamValues mQueuedHostParams;
     PendingParamValues mDeferredReports;
+    // Parameters the host changed since the last idle tick, from whichever thread; only
+    // the flags are used, the page gets the value current at the tick.
+    PendingParamValues mHostChangesForPage;
     HostReportLog mHostReports;
     EditorHostLog mEditorHostLog;
     EditorHostLog::WindowSize mEditorSize;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "editor/page/EditorPage.h"
 #include "framework/editor/EditorDelegate.h"
@@ -32,6 +35,7 @@ public:
     std::optional<std::string> folder;
     bool folderCreatable = true;
     bool fileOpens = true;
+    bool replaces = true;
     fw::PosixTempFileSystem real;
 
     std::optional<std::string> temporaryFolder() override { return folder; }
@@ -40,7 +44,16 @@ public:
     {
         return fileOpens ? real.open(path, mode) : nullptr;
     }
+    bool replace(const std::string& from, const std::string& to) override { return replaces && real.replace(from, to); }
+    bool remove(const std::string& path) override { return real.remove(path); }
 };
+
+ino_t fileId(const std::string& path)
+{
+    struct stat info{};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_ino;
+}
 } // namespace
 
 TEST(EditorPageLoader, DecodesTheWholePageWithAZeroAfterIt)
@@ -67,28 +80,42 @@ TEST(EditorPageLoader, WritesOneFileInItsOwnFolderAndReplacesItOnEveryOpening)
     ScopedEnv tmpdir("TMPDIR", tmp.path());
     fw::PosixTempFileSystem files;
     const std::string expectedPath = tmp / "TarvelTolvesKJ8/editor.html";
+    std::ifstream firstReader;
+    ino_t firstFile = 0;
     for (int opening = 0; opening < 2; ++opening)
     {
         Editor editor;
         loadEditorPageFromFile(editor.delegate, files, "TarvelTolvesKJ8");
         ASSERT_EQ(editor.view.files(), std::vector<std::string>{expectedPath});
         EXPECT_TRUE(editor.view.htmlDocuments().empty());
+        if (opening == 0)
+        {
+            firstReader.open(expectedPath, std::ios::binary); // the first view, still reading
+            firstFile = fileId(expectedPath);
+        }
     }
     EXPECT_EQ(files::read(expectedPath), builtPage()) << "exactly the document, without the zero bytes";
+    EXPECT_NE(fileId(expectedPath), firstFile) << "a new file renamed over, not the old one rewritten";
+    const std::string firstText{std::istreambuf_iterator<char>(firstReader), {}};
+    EXPECT_EQ(firstText, builtPage()) << "the first view's copy stays whole";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp / "TarvelTolvesKJ8"), {}), 1);
 }
 
 TEST(EditorPageLoader, FallsBackToTextWhenTheFileCannotBeWritten)
 {
     TempFolder tmp;
+    const std::string folder = tmp / "TarvelTolvesKJ8";
+    std::filesystem::create_directory(folder);
+    files::write(folder + "/editor.html", "the previous copy");
     const struct
     {
         const char* what;
-        bool hasFolder, folderCreatable, fileOpens;
+        bool hasFolder, folderCreatable, fileOpens, replaces;
     } cases[] = {
-        {"no temporary folder", false, true, true},
-        {"folder cannot be made", true, false, true},
-        {"file does not open", true, true, false},
+        {"no temporary folder", false, true, true, true},
+        {"folder cannot be made", true, false, true, true},
+        {"file does not open", true, true, false, true},
+        {"rename fails", true, true, true, false},
     };
     for (const auto& c : cases)
     {
@@ -97,10 +124,14 @@ TEST(EditorPageLoader, FallsBackToTextWhenTheFileCannotBeWritten)
             files.folder = tmp.path();
         files.folderCreatable = c.folderCreatable;
         files.fileOpens = c.fileOpens;
+        files.replaces = c.replaces;
         Editor editor;
         loadEditorPageFromFile(editor.delegate, files, "TarvelTolvesKJ8");
         EXPECT_TRUE(editor.view.files().empty()) << c.what;
         ASSERT_EQ(editor.view.htmlDocuments().size(), 1u) << c.what;
         EXPECT_EQ(editor.view.htmlDocuments()[0].size(), editorPageSize) << c.what;
+        EXPECT_EQ(files::read(folder + "/editor.html"), "the previous copy") << c.what;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1)
+            << c.what << ": nothing left behind";
     }
 }

@@ -152,6 +152,21 @@ TEST_F(WindowsWebViewStepsTest, OnlyASuccessfulNavigationMeansTheContentIsLoaded
     EXPECT_EQ(bridge.contentLoaded, 1);
 }
 
+TEST_F(WindowsWebViewStepsTest, NoExceptionFromThePluginLeavesAHandler)
+{
+    bridge.throwing = true;
+    EXPECT_EQ(steps.OnWebViewControllerCreated(fw::kOk, controller), fw::kFailed);
+    EXPECT_NO_THROW(view->completeNavigation(true));
+    EXPECT_EQ(bridge.contentLoaded, 1);
+    EXPECT_NO_THROW(view->postWebMessage(u"{\"msg\":\"JSREADY\"}"));
+    EXPECT_TRUE(view->startNavigation(kPageFileAddress).cancel) << "no page address known: not allowed";
+    EXPECT_NO_THROW(view->requestNewWindow("https://example.com/"));
+
+    bridge.throwing = false;
+    view->completeNavigation(true);
+    EXPECT_EQ(bridge.contentLoaded, 2) << "the next event is handled afresh";
+}
+
 TEST_F(WindowsWebViewStepsTest, NavigationIsLimitedToTheEditorPage)
 {
     struct Case

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 #include "TestPlugin.h"
 #include "framework/plugin/AudioThreadScope.h"
@@ -209,6 +210,30 @@ TEST_P(PluginBaseTest, PageValueSenderNormalisesRealValues)
     EXPECT_EQ(view.scripts(), (std::vector<std::string>{"SPVFD(1, 1.000000)", "SPVFD(0, 1.000000)",
                                                         "SPVFD(0, 0.625000)", "SPVFD(0, 0.300000)",
                                                         "SPVFD(0, 1.200000)"}));
+}
+
+TEST_P(PluginBaseTest, HostChangesReachThePageOnceOnTheNextTickButPageEditsAreNotEchoed)
+{
+    TestPlugin p(GetParam());
+    p.hostReset(44100.0, 64);
+    fw::RecordingWebView view;
+    p.attachWebView(view);
+
+    // Automation from a host thread; on VST3 it lands on the audio thread with the block.
+    std::thread host([&p] {
+        p.hostSetParameter(TestPlugin::kGain, 0.25);
+        p.hostSetParameter(TestPlugin::kGain, 0.75);
+    });
+    host.join();
+    p.hostProcessBlock(nullptr, nullptr, 64);
+    p.setParamFromPage(TestPlugin::kMode, 1.0);
+    view.clear();
+
+    p.hostIdle();
+    EXPECT_EQ(view.scripts(), std::vector<std::string>{"SPVFD(0, 0.750000)"});
+    view.clear();
+    p.hostIdle();
+    EXPECT_TRUE(view.scripts().empty()) << "sent once";
 }
 
 TEST_P(PluginBaseTest, HostIsIdentifiedOnlyWhenTheDriverSaysSo)

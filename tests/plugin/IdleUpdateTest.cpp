@@ -167,7 +167,26 @@ TEST_F(IdleUpdateTest, EachOpenTickStartsTheLargestGainChangeAfresh)
 
 TEST_F(IdleUpdateTest, ANewerWaveformReplacesAnUnsentOne)
 {
-    plugin->_ShipScopeBuffer();
-    plugin->_ShipScopeBuffer();
-    EXPECT_EQ(tickDocuments().size(), 2u) << "one waveform and the meters";
+    process(0.5, 0.5, 20);
+    plugin->_ShipScopeBuffer(); // left unsent
+    process(0.25, 0.25, 20);
+    const auto points = tickWaveform();
+    EXPECT_EQ(points[2 * (kPoints - 1)], 0.25f) << "the newer rings, not the unsent text";
+}
+
+TEST_F(IdleUpdateTest, HostAutomationReachesThePageBeforeTheTicksOwnDocuments)
+{
+    ASSERT_TRUE(plugin->hostSetParameter(kMix, 0.5)); // VST3: applied with the next block
+    process(0.0, 0.0, 1);
+    plugin->setParamFromPage(kPeakLength, 1.0);
+    view.clear();
+
+    plugin->hostIdle();
+    ASSERT_EQ(view.scripts().size(), 3u);
+    EXPECT_EQ(view.scripts()[0], "SPVFD(1, 0.500000)") << "the page's own edit is not echoed";
+    EXPECT_EQ(pagescripts::parseArbitrary(view.scripts()[1])->tag, kMsgJSON);
+
+    view.clear();
+    plugin->hostIdle();
+    EXPECT_EQ(pagescripts::countParamValues(view.scripts()), 0);
 }

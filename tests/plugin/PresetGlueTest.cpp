@@ -2,15 +2,48 @@
 
 #include <xmmintrin.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "editor/MessageTags.h"
 #include "presets/PreferencesFile.h"
 #include "presets/PresetManager.h"
+#include "support/FifoRelease.h"
 #include "support/PageScripts.h"
 
 namespace
 {
+// What one load sent the page: the plugInfo documents, the "params" documents and the
+// parameter values, in the order they came.
+struct PageTraffic
+{
+    int plugInfo = 0;
+    int params = 0;
+    int paramValues = 0;
+    bool documentsBeforeValues = true;
+};
+
+PageTraffic trafficOf(const std::vector<std::string>& scripts)
+{
+    PageTraffic t;
+    for (const std::string& script : scripts)
+    {
+        if (pagescripts::parseParamValue(script))
+            ++t.paramValues;
+        else if (const auto message = pagescripts::parseArbitrary(script))
+        {
+            const bool params =
+                message->tag == kMsgJSON && nlohmann::json::parse(message->bytes).value("id", "") == "params";
+            t.plugInfo += message->tag == kMsgPlugInfo ? 1 : 0;
+            t.params += params ? 1 : 0;
+            if ((params || message->tag == kMsgPlugInfo) && t.paramValues > 0)
+                t.documentsBeforeValues = false;
+        }
+    }
+    return t;
+}
+
 nlohmann::json lastPresetList(const fw::RecordingWebView& view)
 {
     const auto lists = pagescripts::messagesWithTag(view.scripts(), kMsgGetPresetList);
@@ -137,6 +170,17 @@ TEST_F(PresetGlueTest, PresetListSeparatesFactoryAndUserNames)
 
 TEST_F(PresetGlueTest, OpeningTheEditorSendsTheFullWave)
 {
+    for (const bool bypassed : {true, false})
+    {
+        const auto plugin = make();
+        plugin->setBypassed(bypassed);
+        fw::RecordingWebView view;
+        openEditor(*plugin, view);
+        const auto& s = view.scripts();
+        ASSERT_EQ(s.size(), 2u + 51u + 2u);
+        EXPECT_EQ(pagescripts::parseArbitrary(s[53])->tag, kMsgBypassState);
+        EXPECT_EQ(pagescripts::parseArbitrary(s[53])->bytes, bypassed ? "1" : "0");
+    }
     const auto plugin = make();
     fw::RecordingWebView view;
     openEditor(*plugin, view);
@@ -145,7 +189,6 @@ TEST_F(PresetGlueTest, OpeningTheEditorSendsTheFullWave)
     EXPECT_EQ(pagescripts::parseArbitrary(s[0])->tag, kMsgPlugInfo);
     EXPECT_EQ(pagescripts::parseArbitrary(s[1])->tag, kMsgJSON);
     EXPECT_EQ(pagescripts::countParamValues(s), 51);
-    EXPECT_EQ(pagescripts::parseArbitrary(s[53])->bytes, "0");
     EXPECT_EQ(pagescripts::parseArbitrary(s[54])->tag, kMsgGetPresetList);
 
     const auto params = nlohmann::json::parse(pagescripts::parseArbitrary(s[1])->bytes);
@@ -176,4 +219,113 @@ TEST_F(PresetGlueTest, OpeningTheEditorWindowLoadsThePageAndNothingElse)
     EXPECT_EQ(view.htmlDocuments().size(), 1u);
     EXPECT_TRUE(view.scripts().empty()) << "the page speaks first, once loaded";
     EXPECT_FALSE(plugin->editorOpen());
+}
+
+TEST_F(PresetGlueTest, EachLoadPathSendsThePageWhatItShould)
+{
+    const struct
+    {
+        const char* name;
+        bool editorOpen;
+        int plugInfo, params, paramValues;
+    } cases[] = {
+        {"Init", true, 1, 1, 51},         {"Init", false, 0, 0, 0},
+        {"Drum Punch", true, 1, 1, 51},   {"Drum Punch", false, 0, 0, 51},
+        {"No Such Preset", true, 1, 1, 0}, {"No Such Preset", false, 0, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + (c.editorOpen ? ", editor open" : ", editor closed"));
+        const auto plugin = make();
+        fw::RecordingWebView view;
+        if (c.editorOpen)
+            openEditor(*plugin, view);
+        else
+            plugin->attachWebView(view); // a page that is there but not opened: it hears only what is sent anyway
+        view.clear();
+        plugin->loadPresetByName(c.name);
+        const PageTraffic t = trafficOf(view.scripts());
+        EXPECT_EQ(t.plugInfo, c.plugInfo);
+        EXPECT_EQ(t.params, c.params);
+        EXPECT_EQ(t.paramValues, c.paramValues);
+        EXPECT_TRUE(t.documentsBeforeValues);
+    }
+}
+
+// A user's file named in Latin-1 is listed by the folder but can reach neither the
+// selection nor the page; the list still goes out whole.
+TEST_F(PresetGlueTest, APresetNameThatIsNotUtf8IsNeitherListedNorLoaded)
+{
+    const auto plugin = make();
+    files::write(settings / "Presets/Caf\xE9.json", R"({"params":{"mix":33}})");
+    files::write(settings / "Presets/Cafe.json", R"({"params":{"mix":44}})");
+    for (const auto& preset : plugin->listPresetNames())
+        EXPECT_NE(preset.name, "Caf\xE9");
+    plugin->loadPresetByName("Drum Punch");
+    EXPECT_FALSE(plugin->loadPresetNamed("Caf\xE9"));
+    plugin->loadPresetByName("Caf\xE9");
+    EXPECT_NE(plugin->param(kMix).value(), 33.0);
+    EXPECT_EQ(plugin->selectedPreset(), "");
+
+    fw::RecordingWebView view;
+    plugin->attachWebView(view);
+    EXPECT_NO_THROW(plugin->sendPresetList());
+    EXPECT_EQ(lastPresetList(view)["user"], nlohmann::json({"Cafe"}));
+}
+
+// A hand-edited preferences file can hold a zero byte, which would cut the preset's
+// path and load another file.
+TEST_F(PresetGlueTest, ANameWithAZeroByteLoadsNothing)
+{
+    make(); // the folders
+    files::write(settings / "Presets/Evil", R"({"params":{"mix":33}})");
+    files::write(settings / "preferences.json", R"({"dark":0,"defaultPreset":"Evil\u0000.json"})");
+    const auto plugin = make();
+    EXPECT_EQ(plugin->param(kMix).value(), 100.0) << "the defaults, as for any preset that does not load";
+    EXPECT_EQ(plugin->selectedPreset(), "");
+}
+
+TEST_F(PresetGlueTest, FifosNamedLikeSettingsFilesNeverBlock)
+{
+    std::filesystem::create_directory(settings / "Presets");
+    const std::vector<std::string> fifos{settings / "preferences.json", settings / "Presets/Stuck.json"};
+    for (const std::string& fifo : fifos)
+        ASSERT_TRUE(makeFifo(fifo)) << fifo;
+
+    std::unique_ptr<TarvelTolvesKJ8> plugin;
+    fw::RecordingWebView view;
+    EXPECT_TRUE(finishesWithoutAWriter(fifos, [&] {
+        plugin = make();
+        openEditor(*plugin, view); // builds the preset list
+        plugin->loadPresetByName("Stuck");
+    }));
+    EXPECT_EQ(plugin->selectedPreset(), "");
+    EXPECT_EQ(lastPresetList(view)["user"], nlohmann::json({"Stuck"})) << "listed under its stem";
+}
+
+// Without a settings folder the presets are the factory table in memory and nothing
+// is written, least of all into the folder the host happens to run in.
+TEST_F(PresetGlueTest, WithoutASettingsFolderNothingIsWrittenAndFactoryPresetsStillLoad)
+{
+    const ScopedEnv noOverride("TOLVES_SETTINGS_DIR", "");
+    const ScopedEnv noDataHome("XDG_DATA_HOME", "");
+    const ScopedEnv noHome("HOME", "");
+    TempFolder workingFolder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(workingFolder.path());
+
+    const auto plugin = make();
+    EXPECT_EQ(plugin->settingsFolder(), "");
+    EXPECT_EQ(plugin->listPresetNames().size(), 14u);
+    EXPECT_TRUE(plugin->loadPresetNamed("Mix Glue"));
+    EXPECT_EQ(plugin->param(kMix).value(), 60.0);
+    EXPECT_EQ(plugin->param(kReleaseTime).value(), 300.0);
+
+    fw::RecordingWebView view;
+    openEditor(*plugin, view);
+    plugin->OnArbitraryMsgFromUI(kMsgSavePreset, 0, 4, "Mine");
+    EXPECT_EQ(plugin->selectedPreset(), "Mix Glue") << "the save failed";
+
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(std::filesystem::is_empty(workingFolder.path()));
 }

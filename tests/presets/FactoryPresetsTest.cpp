@@ -47,22 +47,43 @@ TEST(FactoryPresets, FourteenPresetsInTableOrderEachWithAllKeys)
     EXPECT_EQ(names, kNamesInOrder);
 }
 
-TEST(FactoryPresets, SampleValues)
+TEST(FactoryPresets, EveryValueOfTheTable)
 {
+    const std::vector<std::string> keys{"tolve",          "mix",           "outputGain",    "autoOutput",
+                                        "peakLength",     "attackTime",    "releaseTime",   "autoRelease",
+                                        "autoReleaseMode", "upperGainLimit", "lowerGainLimit", "characterMode",
+                                        "focusHPFFreq",   "focusLPFFreq",  "focusBellFreq", "focusBellGain",
+                                        "focusBellQ",     "tolveDriveOn",  "tolveDriveAmount", "tolveDriveMode",
+                                        "delta"};
+    // clang-format off
+    const std::vector<std::vector<double>> rows{
+        //  tolve mix out auto peak att  rel aR aRM  up  low  chr  hpf    lpf  bellF bellG bellQ drv amt dm dlt
+        {     0, 100, 0, 1,  30, 0,  50, 1, 0, 12, -12, 0,  30, 18000, 1000,  0, 1.0, 0,  0, 0, 0}, // Init
+        {   -45, 100, 0, 1,  25, 0,  80, 1, 0, 12, -12, 1,  40, 16000, 3000,  0, 1.0, 0,  0, 0, 0}, // Drum Punch
+        {   -30, 100, 0, 1,  20, 0,  60, 1, 0,  9,  -9, 1, 200, 12000, 4000,  4, 1.5, 0,  0, 0, 0}, // Snare Crack
+        {    35, 100, 0, 1,  15, 0, 100, 1, 0,  8,  -8, 1,  50,  5000, 2500, -2, 1.0, 0,  0, 0, 0}, // Kick Tight
+        {   -15, 100, 0, 1,  40, 5, 150, 1, 0,  6,  -6, 2, 300, 14000, 8000,  5, 1.2, 0,  0, 0, 0}, // Vocal Air
+        {   -25, 100, 0, 1,  30, 0,  80, 0, 0,  9,  -9, 0,  60, 15000, 1000,  0, 1.0, 0,  0, 0, 0}, // Drum Bus
+        {   -12,  60, 0, 1,  50, 0, 300, 1, 0,  4,  -4, 2,  30, 18000, 1000,  0, 1.0, 0,  0, 0, 0}, // Mix Glue
+        {   -75, 100, 0, 1,  15, 0,  70, 1, 0, 10, -10, 1,  80, 16000, 4000,  2, 1.0, 1, 60, 1, 0}, // Heavy Smash
+        {   -10, 100, 0, 1,  40, 0, 120, 1, 0,  4,  -4, 2,  60, 16000, 1000,  0, 1.0, 1, 15, 0, 0}, // Subtle Warm
+        {    40, 100, 0, 1,  20, 0,  70, 1, 0,  8,  -8, 1, 150, 10000, 1500, -4, 1.5, 0,  0, 0, 0}, // Snare Cut
+        {    25, 100, 0, 1,  50, 5, 200, 1, 0,  6,  -6, 2, 200,  8000, 2500, -2, 1.0, 0,  0, 0, 0}, // Vocal Soften
+        {   -35, 100, 0, 1,  15, 0,  60, 1, 0,  8,  -8, 1, 200,  8000, 2000,  3, 1.5, 0,  0, 0, 0}, // Acoustic Pick
+        {   -55, 100, 0, 1,  10, 0,  50, 1, 0,  9,  -9, 1,  60, 12000, 1500,  2, 1.0, 1, 70, 2, 0}, // EDM Punch
+        {   -20, 100, 0, 1,  25, 0, 100, 1, 0,  6,  -6, 0, 100,  4000,  600,  2, 1.0, 0,  0, 0, 0}, // Perc Body
+    };
+    // clang-format on
     const std::vector<Preset> presets = factoryPresets();
-    const Preset& vocalAir = named(presets, "Vocal Air");
-    EXPECT_EQ(vocalAir.getParam("focusBellQ", 0), 1.2);
-    EXPECT_EQ(vocalAir.getParam("attackTime", 0), 5.0);
-    const Preset& heavySmash = named(presets, "Heavy Smash");
-    EXPECT_EQ(heavySmash.getParam("tolveDriveOn", 0), 1.0);
-    EXPECT_EQ(heavySmash.getParam("tolveDriveAmount", 0), 60.0);
-    EXPECT_EQ(heavySmash.getParam("tolveDriveMode", 0), 1.0);
-    const Preset& edm = named(presets, "EDM Punch");
-    EXPECT_EQ(edm.getParam("tolveDriveMode", 0), 2.0);
-    EXPECT_EQ(edm.getParam("peakLength", 0), 10.0);
-    EXPECT_EQ(named(presets, "Drum Bus").getParam("autoRelease", 1), 0.0);
-    EXPECT_EQ(named(presets, "Mix Glue").getParam("mix", 0), 60.0);
-    EXPECT_EQ(named(presets, "Perc Body").getParam("focusBellFreq", 0), 600.0);
+    ASSERT_EQ(presets.size(), rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row)
+    {
+        ASSERT_EQ(rows[row].size(), keys.size());
+        EXPECT_EQ(presets[row].params.size(), keys.size()) << presets[row].name;
+        for (std::size_t column = 0; column < keys.size(); ++column)
+            EXPECT_EQ(presets[row].getParam(keys[column], -999.0), rows[row][column])
+                << presets[row].name << " " << keys[column];
+    }
 }
 
 TEST_F(FactoryInstallTest, FirstInstallWritesEveryPresetThatLoadsBackTheSame)

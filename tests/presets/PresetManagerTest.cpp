@@ -199,18 +199,38 @@ TEST_F(PresetManagerTest, ExistsAndDelete)
     EXPECT_FALSE(mManager.deletePreset("A"));
 }
 
-TEST_F(PresetManagerTest, InvalidUtf8IsRefusedWithoutThrowingAndKeepsTheOldFile)
+TEST_F(PresetManagerTest, UnusableNamesAddressNoFile)
 {
-    ASSERT_TRUE(mManager.savePreset("Caf\xE9", makePreset("ok", {{"mix", 1}})));
-    const auto before = files::read(presetFile("Caf\xE9.json"));
-
+    using namespace std::string_literals;
+    // A name with a zero byte would be cut there, addressing the file "Evil".
+    const struct
+    {
+        std::string name, fileItWouldAddress;
+    } cases[] = {
+        {"Caf\xE9", "Caf\xE9.json"}, // Latin-1, as a user's own file may be named
+        {"Evil\0x.json"s.substr(0, 6), "Evil"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fileItWouldAddress);
+        const std::string text = R"({"name":"ok","params":{"mix":1}})";
+        files::write(presetFile(c.fileItWouldAddress), text);
+        Preset loaded;
+        EXPECT_FALSE(mManager.loadPreset(c.name, loaded));
+        EXPECT_FALSE(mManager.presetExists(c.name));
+        bool saved = true;
+        EXPECT_NO_THROW(saved = mManager.savePreset(c.name, makePreset("ok", {{"mix", 2}})));
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(mManager.deletePreset(c.name));
+        EXPECT_EQ(files::read(presetFile(c.fileItWouldAddress)), text);
+    }
+    // A valid name with an invalid key or record name cannot be written either.
     bool saved = true;
-    EXPECT_NO_THROW(saved = mManager.savePreset("Caf\xE9", Preset{}));
-    EXPECT_FALSE(saved) << "the name itself goes into the file";
-    EXPECT_NO_THROW(saved = mManager.savePreset("Caf\xE9", makePreset("ok", {{"k\xFF", 1}})));
+    EXPECT_NO_THROW(saved = mManager.savePreset("Cafe", makePreset("ok", {{"k\xFF", 1}})));
     EXPECT_FALSE(saved);
-    EXPECT_EQ(files::read(presetFile("Caf\xE9.json")), before);
-    EXPECT_EQ(files::listing(presets()), "Caf\xE9.json");
+    EXPECT_NO_THROW(saved = mManager.savePreset("Cafe", makePreset("Caf\xE9", {})));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(files::listing(presets()), "Caf\xE9.json|Evil");
 }
 
 TEST_F(PresetManagerTest, AFolderThatCannotBeCreatedFailsEveryOperationQuietly)
