@@ -250,8 +250,9 @@ int setUpPlugin(fw::PluginBase& plugin, const RenderOptions& options, std::vecto
             return fail(kExitFailure, error);
         fw::ByteChunk state;
         state.append(bytes);
-        // A state the plug-in could not read restores nothing it says so about, but the
-        // framework keeps the state of the moment in a preset slot of its own.
+        // The plug-in's restore does not say whether it could read the state; when it could
+        // not, the framework keeps the state of the moment in a preset slot of its own, and
+        // that is how the host tells.
         const auto usedSlots = [&plugin] {
             int used = 0;
             for (int slot = 0; slot < plugin.presetSlotCount(); ++slot)
@@ -260,7 +261,7 @@ int setUpPlugin(fw::PluginBase& plugin, const RenderOptions& options, std::vecto
         };
         const int usedBefore = usedSlots();
         if (!plugin.hostLoadState(state) || usedSlots() != usedBefore)
-            return fail(kExitFailure, "'" + options.loadState + "' holds no state of this plug-in that it could read");
+            return fail(kExitFailure, "'" + options.loadState + "' is not a state this plug-in can read (cut short or corrupt)");
     }
     if (!options.preset.empty() && !plugin.loadPresetNamed(options.preset))
         return fail(kExitFailure, "unknown preset '" + options.preset + "' (tolves-host presets lists them)");
@@ -391,10 +392,10 @@ int runRenderCommand(const std::vector<std::string>& args)
     if (const auto data = options.input.empty() ? std::nullopt : WavDataLength::read(options.input);
         data && data->cutShort())
         std::fprintf(stderr,
-                     "tolves-host: warning: '%s' holds %llu frames of audio where its header says %llu; rendering "
-                     "those there are\n",
-                     options.input.c_str(), static_cast<unsigned long long>(data->presentFrames),
-                     static_cast<unsigned long long>(data->declaredFrames));
+                     "tolves-host: warning: '%s' is cut short: its header gives %llu frames of audio, it holds %llu; "
+                     "rendering those\n",
+                     options.input.c_str(), static_cast<unsigned long long>(data->declaredFrames),
+                     static_cast<unsigned long long>(data->presentFrames));
     if (source.sampleRate() < 1.0)
         return fail(kExitFailure, "the input has no usable sample rate");
 

@@ -241,27 +241,34 @@ TEST_F(HostCommandTest, AStateThePluginCannotReadIsAnErrorAndNothingIsWritten)
 
 TEST_F(HostCommandTest, AnInputCutShortIsRenderedWithAWarningOfBothLengths)
 {
-    const std::string input = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000.0, 10000);
-    const std::string whole = files::read(input).value_or("");
-    constexpr std::size_t kFrameBytes = 4, kMissingFrames = 1000;
-    files::write(input, whole.substr(0, whole.size() - kMissingFrames * kFrameBytes));
+    // 16-bit files hold the data chunk right after the format; float ones have a chunk
+    // of peaks between them.
+    for (const auto& [format, frameBytes] : {std::pair{SF_FORMAT_WAV | SF_FORMAT_PCM_16, std::size_t{4}},
+                                             std::pair{SF_FORMAT_WAV | SF_FORMAT_FLOAT, std::size_t{8}}})
+    {
+        SCOPED_TRACE(format);
+        const std::string input = writeInput("in.wav", format, 2, 48000.0, 10000);
+        const std::string whole = files::read(input).value_or("");
+        constexpr std::size_t kMissingFrames = 1000;
+        files::write(input, whole.substr(0, whole.size() - kMissingFrames * frameBytes - 1));
 
-    const HostRun r = run("render " + input + " " + (folder / "out.wav"));
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(lineCount(r.err), 1u) << r.err;
-    EXPECT_NE(r.err.find("warning"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("9000"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("10000"), std::string::npos) << r.err;
-    AudioBuffer out;
-    std::string error;
-    ASSERT_TRUE(AudioFile::read(folder / "out.wav", out, error)) << error;
-    EXPECT_EQ(out.frames(), 9000u);
+        const HostRun r = run("render " + input + " " + (folder / "out.wav"));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+        EXPECT_EQ(r.err.find("tolves-host: warning: '" + input + "'"), 0u) << r.err;
+        EXPECT_NE(r.err.find("header gives 10000 frames"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("it holds 8999;"), std::string::npos) << r.err;
+        AudioBuffer out;
+        std::string error;
+        ASSERT_TRUE(AudioFile::read(folder / "out.wav", out, error)) << error;
+        EXPECT_EQ(out.frames(), 8999u);
 
-    // A whole file renders without a word.
-    const std::string intact = writeInput("intact.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000.0, 10000);
-    const HostRun quiet = run("render " + intact + " " + (folder / "out2.wav"));
-    ASSERT_EQ(quiet.exitCode, 0);
-    EXPECT_EQ(quiet.err, "");
+        // The whole file renders without a word.
+        files::write(input, whole);
+        const HostRun quiet = run("render " + input + " " + (folder / "out.wav"));
+        ASSERT_EQ(quiet.exitCode, 0);
+        EXPECT_EQ(quiet.err, "");
+    }
 }
 
 // Samples beyond full scale in an integer output: counted per channel against a plain count
