@@ -33,7 +33,7 @@ public:
         if (copy.size() < nFrames)
             copy.resize(nFrames);
         for (std::size_t i = 0; i < nFrames; ++i)
-            copy[i] = isFinite(input[i]) ? input[i] : 0.0;
+            copy[i] = std::isfinite(input[i]) ? input[i] : 0.0;
         return copy.data();
     }
 
@@ -51,7 +51,5 @@ public:
     }
 
 private:
-    static bool isFinite(double x) noexcept { return std::isfinite(x); }
-
     std::array<std::vector<double>, Channels> mCopies;
 };

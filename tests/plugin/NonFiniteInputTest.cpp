@@ -91,3 +91,24 @@ TEST_F(NonFiniteInputTest, BypassPassesTheInputOnAsItIs)
     EXPECT_TRUE(std::isnan(output[0][7]));
     EXPECT_EQ(output[1], input[1]);
 }
+
+// The scan's bit test at the edges of the finite range, against std::isfinite.
+TEST(FiniteInputs, TheScanTellsEveryFiniteSampleFromEveryOther)
+{
+    constexpr double kMax = std::numeric_limits<double>::max();
+    const double samples[] = {0.0, -0.0, 1.0, -kMax, kMax, std::numeric_limits<double>::denorm_min(),
+                              -std::numeric_limits<double>::min(), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                              -std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::signaling_NaN()};
+    for (const double x : samples)
+    {
+        SCOPED_TRACE(x);
+        // At every position of a block long enough for the vector loop and its tail.
+        for (std::size_t at = 0; at < 11; ++at)
+        {
+            std::vector<double> block(11, 0.5);
+            block[at] = x;
+            EXPECT_EQ(FiniteInputs<2>::allFinite(block.data(), block.size()), static_cast<bool>(std::isfinite(x)));
+        }
+    }
+}
