@@ -33,11 +33,18 @@ std::vector<std::string> presetFiles(const std::string& settingsFolder)
 
 std::string makeFuzzSettingsFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolves-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+    static std::string folder;
+    folder = (std::filesystem::temp_directory_path() / "tolves-fuzz-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr)
         fatal("cannot make a temporary settings folder");
-    ::setenv("TOLVES_SETTINGS_DIR", pattern.c_str(), 1);
-    return pattern;
+    ::setenv("TOLVES_SETTINGS_DIR", folder.c_str(), 1);
+    // libFuzzer ends a timed run with exit(), so the folder goes then; a crash leaves it
+    // for a look.
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
+    return folder;
 }
 
 void writeFuzzFile(const std::string& path, const std::uint8_t* data, std::size_t size)

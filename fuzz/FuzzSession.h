@@ -56,5 +56,6 @@ private:
 // Writes bytes to a file whole; aborts when it cannot, since every later result would be void.
 void writeFuzzFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 
-// A fresh temporary folder, made once per process; TOLVES_SETTINGS_DIR points at it.
+// A fresh temporary folder, made once per process and removed at its exit;
+// TOLVES_SETTINGS_DIR points at it.
 std::string makeFuzzSettingsFolder();
