@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the C++ tests (also under
-# AddressSanitizer and UndefinedBehaviorSanitizer) and the browser tests.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and those whose threads meet under
+# ThreadSanitizer), a short run of every fuzz target, and the browser tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -15,6 +16,16 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVES
       -DTOLVES_SANITIZE=ON -DTOLVES_BENCH=OFF
 cmake --build build/sanitize -j "$jobs"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+# The tests labelled "threads" (ctest -L threads): a test labelled in another binary shows
+# here as not run until its binary joins the list.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVES_WERROR=ON -DTOLVES_BENCH=OFF \
+      -DTOLVES_THREAD_TESTS=ON -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+cmake --build build/tsan -j "$jobs" --target plugin_tests host_tests editor_host_tests dormant_thread_tests
+ctest --test-dir build/tsan -L threads --output-on-failure -j "$jobs"
+
+# Every fuzz target for 20 seconds, side by side (fuzz/run.sh SECONDS for a longer run).
+fuzz/run.sh 20
 
 (cd tests/page && npm ci --no-audit --no-fund && npm test)
 

@@ -9,6 +9,21 @@
 
 int AudioFile::floatWavFormat() { return SF_FORMAT_WAV | SF_FORMAT_FLOAT; }
 
+bool AudioFile::integerFormat(int format)
+{
+    switch (format & SF_FORMAT_SUBMASK)
+    {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool AudioFile::read(const std::string& path, AudioBuffer& audio, std::string& error)
 {
     AudioFileReader reader;

@@ -34,4 +34,6 @@ public:
 
     // 32-bit float WAV, the format of rendered material without an input file.
     static int floatWavFormat();
+    // Whether samples are stored as integers, which clip beyond full scale.
+    static bool integerFormat(int format);
 };

@@ -1,6 +1,5 @@
 #include "host/RenderCommand.h"
 
-#include <emmintrin.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +18,10 @@
 #include "host/AudioFileWriter.h"
 #include "host/BackgroundWriter.h"
 #include "host/BinaryFile.h"
+#include "host/ChannelLevel.h"
 #include "host/DemoLoop.h"
 #include "host/ParamAssignment.h"
+#include "host/WavDataLength.h"
 
 namespace
 {
@@ -128,41 +129,6 @@ std::optional<RenderOptions> parseOptions(const std::vector<std::string>& args, 
     return options;
 }
 
-// Peak and RMS of one channel, gathered block by block.
-struct ChannelLevel
-{
-    double peak = 0.0, sumOfSquares = 0.0;
-    std::size_t count = 0;
-
-    // Two registers of running sums and peaks, so that no addition waits for the one
-    // before; maxpd keeps the running peak when a sample is a NaN, as std::max does.
-    void add(const double* x, int n)
-    {
-        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
-        __m128d sums[2] = {_mm_set_sd(sumOfSquares), _mm_setzero_pd()};
-        __m128d peaks[2] = {_mm_set1_pd(peak), _mm_set1_pd(peak)};
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            for (int k = 0; k < 2; ++k)
-            {
-                const __m128d v = _mm_loadu_pd(x + i + 2 * k);
-                sums[k] = _mm_add_pd(sums[k], _mm_mul_pd(v, v));
-                peaks[k] = _mm_max_pd(_mm_and_pd(v, magnitude), peaks[k]);
-            }
-        const __m128d sum = _mm_add_pd(sums[0], sums[1]);
-        const __m128d top = _mm_max_pd(peaks[0], peaks[1]);
-        sumOfSquares = _mm_cvtsd_f64(sum) + _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
-        peak = std::max(_mm_cvtsd_f64(top), _mm_cvtsd_f64(_mm_unpackhi_pd(top, top)));
-        for (; i < n; ++i)
-        {
-            sumOfSquares += x[i] * x[i];
-            peak = std::max(peak, std::abs(x[i]));
-        }
-        count += static_cast<std::size_t>(n);
-    }
-    double rms() const { return count == 0 ? 0.0 : std::sqrt(sumOfSquares / static_cast<double>(count)); }
-};
-
 std::string dbfs(double amplitude)
 {
     if (amplitude <= 0.0)
@@ -172,12 +138,38 @@ std::string dbfs(double amplitude)
     return text;
 }
 
+const char* channelName(std::size_t channel, std::size_t channels)
+{
+    static const char* const kStereoNames[] = {"L", "R"};
+    return channels == 1 ? "M" : kStereoNames[channel];
+}
+
 void printLevels(const char* what, const std::vector<ChannelLevel>& levels)
 {
-    static const char* const kChannelNames[] = {"L", "R"};
     for (std::size_t c = 0; c < levels.size(); ++c)
-        std::printf("  %-6s %s  peak %s dBFS   rms %s dBFS\n", what, levels.size() == 1 ? "M" : kChannelNames[c],
-                    dbfs(levels[c].peak).c_str(), dbfs(levels[c].rms()).c_str());
+    {
+        const ChannelLevel& level = levels[c];
+        std::printf("  %-6s %s  peak %s dBFS   rms %s dBFS   crest ", what, channelName(c, levels.size()),
+                    dbfs(level.peak()).c_str(), dbfs(level.rms()).c_str());
+        if (level.rms() > 0.0)
+            std::printf("%5.1f dB", level.crestFactorDb());
+        else
+            std::printf("    -");
+        if (level.nonFinite() > 0)
+            std::printf("   %zu non-finite samples", level.nonFinite());
+        std::printf("\n");
+    }
+}
+
+// One line on standard error: "what: L 12, R 0" for the channels' counts.
+void warnWithCounts(const std::string& what, const std::vector<ChannelLevel>& levels,
+                    std::size_t (ChannelLevel::*count)() const noexcept)
+{
+    std::string line = "tolves-host: warning: " + what + ":";
+    for (std::size_t c = 0; c < levels.size(); ++c)
+        line += std::string(c == 0 ? " " : ", ") + channelName(c, levels.size()) + " " +
+                std::to_string((levels[c].*count)());
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 class ProgressBar
@@ -258,8 +250,18 @@ int setUpPlugin(fw::PluginBase& plugin, const RenderOptions& options, std::vecto
             return fail(kExitFailure, error);
         fw::ByteChunk state;
         state.append(bytes);
-        if (!plugin.hostLoadState(state))
-            return fail(kExitFailure, "'" + options.loadState + "' holds no state of this plug-in");
+        // The plug-in's restore does not say whether it could read the state; when it could
+        // not, the framework keeps the state of the moment in a preset slot of its own, and
+        // that is how the host tells.
+        const auto usedSlots = [&plugin] {
+            int used = 0;
+            for (int slot = 0; slot < plugin.presetSlotCount(); ++slot)
+                used += plugin.presetSlot(slot).used ? 1 : 0;
+            return used;
+        };
+        const int usedBefore = usedSlots();
+        if (!plugin.hostLoadState(state) || usedSlots() != usedBefore)
+            return fail(kExitFailure, "'" + options.loadState + "' is not a state this plug-in can read (cut short or corrupt)");
     }
     if (!options.preset.empty() && !plugin.loadPresetNamed(options.preset))
         return fail(kExitFailure, "unknown preset '" + options.preset + "' (tolves-host presets lists them)");
@@ -387,6 +389,13 @@ int runRenderCommand(const std::vector<std::string>& args)
     RenderSource source;
     if (!source.open(options.input, error))
         return fail(kExitFailure, error);
+    if (const auto data = options.input.empty() ? std::nullopt : WavDataLength::read(options.input);
+        data && data->cutShort())
+        std::fprintf(stderr,
+                     "tolves-host: warning: '%s' is cut short: its header gives %llu frames of audio, it holds %llu; "
+                     "rendering those\n",
+                     options.input.c_str(), static_cast<unsigned long long>(data->declaredFrames),
+                     static_cast<unsigned long long>(data->presentFrames));
     if (source.sampleRate() < 1.0)
         return fail(kExitFailure, "the input has no usable sample rate");
 
@@ -407,6 +416,15 @@ int runRenderCommand(const std::vector<std::string>& args)
     RenderResult result;
     if (!render(source, *plugin, options, writer, result, error) || !writer.commit(error))
         return fail(kExitFailure, error);
+    if (AudioFile::integerFormat(source.format()))
+    {
+        std::size_t clipped = 0;
+        for (const ChannelLevel& level : result.out)
+            clipped += level.beyondFullScale();
+        if (clipped > 0)
+            warnWithCounts(std::to_string(clipped) + " samples beyond full scale were clipped in '" + options.output + "'",
+                           result.out, &ChannelLevel::beyondFullScale);
+    }
     if (!options.saveState.empty())
     {
         fw::ByteChunk state;
@@ -415,6 +433,6 @@ int runRenderCommand(const std::vector<std::string>& args)
         if (!BinaryFile::write(options.saveState, bytes, error))
             return fail(kExitFailure, error);
     }
-    printReport(*plugin, options, source, assignments, result, result.in.empty() ? 0 : result.in[0].count);
+    printReport(*plugin, options, source, assignments, result, result.in.empty() ? 0 : result.in[0].samples());
     return 0;
 }

@@ -182,6 +182,7 @@ void TarvelTolvesKJ8::OnAudioReset()
     for (TolvesEngine& engine : mEngines)
         engine.prepare(mAppliedBlockSize);
     mEnginePair.prepare(mAppliedBlockSize);
+    mFiniteInputs.prepare(mAppliedBlockSize);
     if (mMonoInput.size() < static_cast<std::size_t>(std::max(mAppliedBlockSize, 0)))
         mMonoInput.resize(static_cast<std::size_t>(mAppliedBlockSize));
     mParamChanges.clear();
@@ -228,18 +229,26 @@ void TarvelTolvesKJ8::ProcessAudioBlock(const double* const* inputs, double* con
     std::array<float, kNumEngines> inPeak{}, outPeak{};
     double gainChange = 0.0;
 
+    // What the engines and the mono copy see: every input with non-finite samples as 0.
+    std::array<const double*, kNumEngines> finite{};
+    for (std::size_t i = 0; i < finite.size(); ++i)
+        finite[i] = mFiniteInputs.channel(i, inputOf(static_cast<int>(i)), frames);
+
     const double* mono = nullptr;
-    if (nIn == 1 && inputs != nullptr && inputs[0] != nullptr)
+    if (nIn == 1 && finite[0] != nullptr)
     {
         if (mMonoInput.size() < frames)
             mMonoInput.resize(frames); // only when a block is longer than any before
-        std::copy(inputs[0], inputs[0] + frames, mMonoInput.begin());
+        std::copy(finite[0], finite[0] + frames, mMonoInput.begin());
         mono = mMonoInput.data();
     }
 
     if (outputs != nullptr)
     {
-        const auto sourceOf = [&](int i) { return inputOf(i) != nullptr ? inputOf(i) : mono; };
+        const auto sourceOf = [&](int i) {
+            const double* own = i < kNumEngines ? finite[static_cast<std::size_t>(i)] : nullptr;
+            return own != nullptr ? own : mono;
+        };
         // Two channels that both have a source run in lockstep, with what each would give alone.
         const bool pair = nOut >= kNumEngines && outputs[0] != nullptr && outputs[1] != nullptr &&
                           sourceOf(0) != nullptr && sourceOf(1) != nullptr;

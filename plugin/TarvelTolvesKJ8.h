@@ -12,6 +12,7 @@
 #include "engine/TolvesEngine.h"
 #include "engine/TolvesEnginePair.h"
 #include "framework/plugin/PluginBase.h"
+#include "plugin/FiniteInputs.h"
 #include "platform/HostContextMenu.h"
 #include "plugin/ParamChangeQueue.h"
 #include "presets/ParamId.h"
@@ -117,6 +118,7 @@ private:
     TolvesEnginePair mEnginePair;
     std::array<std::vector<float>, 5> mScopeScratch;
     std::vector<double> mMonoInput;
+    FiniteInputs<kNumEngines> mFiniteInputs;
     std::mutex mPendingMutex;
     std::string mPendingMessage;
     bool mPendingMessageReady = false;

@@ -3,8 +3,9 @@
 # those named as arguments.
 set -euo pipefail
 
+# clang and its runtime libraries build the fuzz targets (libFuzzer and the sanitizers).
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev nlohmann-json3-dev
-          libsndfile1-dev nodejs npm chromium "$@")
+          libsndfile1-dev nodejs npm chromium clang libclang-rt-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do

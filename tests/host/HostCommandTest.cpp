@@ -200,3 +200,158 @@ TEST_F(HostCommandTest, ListsParametersAndPresets)
     EXPECT_NE(presets.out.find("factory presets:\n  Init\n"), std::string::npos) << presets.out;
     EXPECT_NE(presets.out.find("user presets:\n  (none)"), std::string::npos) << presets.out;
 }
+
+namespace
+{
+std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+} // namespace
+
+TEST_F(HostCommandTest, AStateThePluginCannotReadIsAnErrorAndNothingIsWritten)
+{
+    const HostRun save = run("render " + (folder / "first.wav") + " --save-state " + (folder / "state.bin"));
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+    const std::string valid = files::read(folder / "state.bin").value_or("");
+    ASSERT_GT(valid.size(), 100u);
+    std::filesystem::remove(folder / "first.wav");
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"cut short", valid.substr(0, 100)},
+        {"a length with no document", std::string("\x10\x00\x00\x00", 4)},
+        {"four zero bytes", std::string(4, '\0')},
+        {"a value of the wrong type", std::string("\x2a\x00\x00\x00", 4) + R"({"params":[{"name":"Mix","value":"x"}]})"},
+        {"fewer than four bytes", std::string("\x10\x00", 2)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        files::write(folder / "bad.bin", c.bytes);
+        const HostRun r = run("render " + (folder / "out.wav") + " --load-state " + (folder / "bad.bin"));
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(r.err.find("tolves-host: '" + (folder / "bad.bin") + "'"), 0u) << r.err;
+        EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.wav"));
+    }
+    onlyExpectedFilesIn({"state.bin", "bad.bin", "stdout.txt", "stderr.txt", "settings"});
+}
+
+TEST_F(HostCommandTest, AnInputCutShortIsRenderedWithAWarningOfBothLengths)
+{
+    // 16-bit files hold the data chunk right after the format; float ones have a chunk
+    // of peaks between them.
+    for (const auto& [format, frameBytes] : {std::pair{SF_FORMAT_WAV | SF_FORMAT_PCM_16, std::size_t{4}},
+                                             std::pair{SF_FORMAT_WAV | SF_FORMAT_FLOAT, std::size_t{8}}})
+    {
+        SCOPED_TRACE(format);
+        const std::string input = writeInput("in.wav", format, 2, 48000.0, 10000);
+        const std::string whole = files::read(input).value_or("");
+        constexpr std::size_t kMissingFrames = 1000;
+        files::write(input, whole.substr(0, whole.size() - kMissingFrames * frameBytes - 1));
+
+        const HostRun r = run("render " + input + " " + (folder / "out.wav"));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+        EXPECT_EQ(r.err.find("tolves-host: warning: '" + input + "'"), 0u) << r.err;
+        EXPECT_NE(r.err.find("header gives 10000 frames"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("it holds 8999;"), std::string::npos) << r.err;
+        AudioBuffer out;
+        std::string error;
+        ASSERT_TRUE(AudioFile::read(folder / "out.wav", out, error)) << error;
+        EXPECT_EQ(out.frames(), 8999u);
+
+        // The whole file renders without a word.
+        files::write(input, whole);
+        const HostRun quiet = run("render " + input + " " + (folder / "out.wav"));
+        ASSERT_EQ(quiet.exitCode, 0);
+        EXPECT_EQ(quiet.err, "");
+    }
+}
+
+// Samples beyond full scale in an integer output: counted per channel against a plain count
+// of the plug-in's own output, in one line; the file holds them clipped, as before.
+TEST_F(HostCommandTest, ClippingInAnIntegerFormatIsCountedPerChannel)
+{
+    const std::string input = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000.0, 12000);
+    const std::string settings = " --set 'Output Gain=6' --set 'Auto Output=Off' --set Tolve=40";
+    const HostRun r = run("render " + input + " " + (folder / "out.wav") + settings);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    AudioBuffer source;
+    std::string error;
+    ASSERT_TRUE(AudioFile::read(input, source, error)) << error;
+    const auto plugin = fw::makePlugin({});
+    plugin->hostIdentify();
+    ASSERT_TRUE(plugin->hostSetChannelCounts(2, 2));
+    ASSERT_TRUE(plugin->hostReset(48000.0, 512));
+    for (const auto& [name, value] : {std::pair{"Output Gain", 6.0}, {"Auto Output", 0.0}, {"Tolve", 40.0}})
+        for (int index = 0; index < plugin->paramCount(); ++index)
+            if (plugin->param(index).name() == name)
+                plugin->hostSetParameter(index, plugin->param(index).toNormalized(value));
+    AudioBuffer processed = source;
+    for (std::size_t pos = 0; pos < source.frames(); pos += 512)
+    {
+        const int n = static_cast<int>(std::min<std::size_t>(512, source.frames() - pos));
+        const double* in[2] = {source.channels[0].data() + pos, source.channels[1].data() + pos};
+        double* out[2] = {processed.channels[0].data() + pos, processed.channels[1].data() + pos};
+        plugin->hostProcessBlock(in, out, n);
+    }
+    std::size_t clipped[2] = {0, 0};
+    for (std::size_t c = 0; c < 2; ++c)
+        for (const double x : processed.channels[c])
+            clipped[c] += std::abs(x) > 1.0 ? 1 : 0;
+    ASSERT_GT(clipped[0], 100u);
+    ASSERT_GT(clipped[1], 100u);
+    ASSERT_NE(clipped[0], clipped[1]);
+
+    const std::string counts =
+        "L " + std::to_string(clipped[0]) + ", R " + std::to_string(clipped[1]) + "\n";
+    EXPECT_NE(r.err.find(std::to_string(clipped[0] + clipped[1]) + " samples"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.size() - counts.size(), r.err.rfind(counts)) << r.err;
+    EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+    AudioBuffer rendered;
+    ASSERT_TRUE(AudioFile::read(folder / "out.wav", rendered, error)) << error;
+    for (const auto& channel : rendered.channels)
+        EXPECT_LE(*std::max_element(channel.begin(), channel.end()), 1.0);
+
+    // A float output keeps them, and says nothing.
+    const std::string floatInput = writeInput("float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000.0, 12000);
+    const HostRun f = run("render " + floatInput + " " + (folder / "float-out.wav") + settings);
+    ASSERT_EQ(f.exitCode, 0);
+    EXPECT_EQ(f.err, "");
+}
+
+// Non-finite input samples are counted and named in the summary; the plug-in's output stays
+// finite, so its levels are numbers.
+TEST_F(HostCommandTest, TheSummaryCountsNonFiniteSamples)
+{
+    AudioBuffer audio;
+    audio.sampleRate = 48000.0;
+    audio.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    audio.channels.assign(2, std::vector<double>(9000, 0.25));
+    audio.channels[0][100] = std::nan("");
+    audio.channels[0][5000] = HUGE_VAL;
+    audio.channels[0][5001] = -HUGE_VAL;
+    std::string error;
+    ASSERT_TRUE(AudioFile::write(folder / "in.wav", audio, error)) << error;
+
+    const HostRun r = run("render " + (folder / "in.wav") + " " + (folder / "out.wav"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(r.out.substr(start, end - start));
+    const auto line = [&](const std::string& prefix) {
+        for (const std::string& l : lines)
+            if (l.rfind(prefix, 0) == 0)
+                return l;
+        return std::string();
+    };
+    EXPECT_NE(line("  in     L").find("  3 non-finite samples"), std::string::npos) << r.out;
+    EXPECT_NE(line("  in     L").find("rms   -12.0 dBFS"), std::string::npos) << r.out;
+    EXPECT_EQ(line("  in     R").find("non-finite"), std::string::npos) << r.out;
+    EXPECT_EQ(line("  out    L").find("non-finite"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+}
