@@ -567,10 +567,12 @@ describe('oscilloscope feed', () => {
   test('frozen, malformed and reset documents; a document without a layout feeds "in" and "out"', async () => {
     await openEditor();
     await session.call(waveform());
+    // None of these may touch the picture, not even through its "reset".
     for (const bad of [{ frozen: true }, { n: 0 }, { n: -5 }, { n: 2.5 }, { n: '10000' }, { data: '' }]) {
       await session.runFor(50);
-      await session.call(waveform(bad));
-      assert.equal((await scope()).queued, 0, JSON.stringify(bad));
+      await session.call(waveform({ ...bad, reset: true }));
+      const now = await scope();
+      assert.deepEqual([now.queued, now.filled], [0, now.columns], JSON.stringify(bad));
     }
     // A reset clears both traces; without a layout the data feeds "in" and a new "out", not "gain".
     await session.call(waveform({ reset: true, layout: undefined }));
