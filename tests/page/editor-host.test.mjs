@@ -132,7 +132,9 @@ test('every control shows the start-up preset\'s value and draws it', async () =
 test('every control moved in the page moves its parameter in the plug-in', async () => {
   const start = presetNormalized();
   await waitForValues(start);
-  const moved = kPluginParams.filter((param) => param.id !== 'kAutoOutput');
+  // Switches last: Auto Release turned on and Drive turned off disable the controls that depend on them.
+  const others = kPluginParams.filter((param) => param.id !== 'kAutoOutput');
+  const moved = [...others.filter((p) => p.widget !== 'iSwitch'), ...others.filter((p) => p.widget === 'iSwitch')];
   for (const param of moved) await move(param);
   const afterMoves = await controlValues();
   for (const param of moved) assert.notEqual(afterMoves[param.id], start[param.id], `${param.id} did not move`);
