@@ -83,13 +83,22 @@ describe('messages from the plug-in', () => {
     assert.equal(await text('#aboutModal .modal-body p'), body);
   });
 
-  test('plug-in information that is no object, or no JSON, is reported and changes nothing', async () => {
+  test('documents that do not parse are reported, change nothing, and the next one is handled', async () => {
     await openEditor();
-    expectedErrors = ['plugInfo parse error:'];
+    expectedErrors = ['plugInfo parse error:', 'SAMFD -1 parse error:', 'SAMFD 11 (preset list) parse error:'];
     await session.call(samfdJson(kPlugInfo, { dark: 1, version: '2.0.0' }));
     for (const bad of ['null', '[1]', '"dark"', '{"dark":']) await session.call(samfd(kPlugInfo, bad));
     assert.deepEqual(await page().evaluate(() => document.plugInfo), { dark: 1, version: '2.0.0' });
-    assert.equal(session.consoleErrors.length, 4);
+    await session.call(samfdJson(kPresetList, { factory: ['Init'] }));
+    for (const bad of ['{"id":"meters",', '{"id":"meters",']) await session.call(samfd(kJSON, bad));
+    await session.call(samfd(kPresetList, '{"factory":['));
+    assert.deepEqual(session.consoleErrors.map((e) => e.split(':')[0]), [
+      ...Array(4).fill('plugInfo parse error'), 'SAMFD -1 parse error', 'SAMFD -1 parse error',
+      'SAMFD 11 (preset list) parse error']);
+    assert.equal(await value('#presetList'), 'Init');
+    await session.call(samfdJson(kJSON, { id: 'meters', inL: 0, inR: 0, outL: 0, outR: 0, boost: 0 }));
+    await session.frames(1);
+    assert.equal(await page().evaluate(() => document.querySelectorAll('.tolves-seg-meter .meter-on').length), 96);
   });
 
   test('a UI mode the page does not know acts as automatic, follows the system, and shows no choice', async () => {

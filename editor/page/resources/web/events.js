@@ -85,11 +85,10 @@ function receivePlugInfo(msgVal) {
 }
 
 function receiveJsonDocument(msgVal) {
-  let received;
-  try {
-    received = parseMessageDocument(msgVal);
-  } catch (error) {
-    console.error('SAMFD -1 parse error:', error);
+  // The bridge has decoded this very message; its document is reused.
+  const received = documentFromBase64(msgVal);
+  if (received === null) {
+    console.error('SAMFD -1 parse error:', new Error('the message is not base64 of JSON text'));
     return;
   }
   if (!isPlainObject(received)) return;
