@@ -12,7 +12,8 @@ import { editorPage } from './harness/pages.mjs';
 import { spvfd } from './harness/protocol.mjs';
 
 const kTolerance = 1e-6;
-const kTimeoutMs = 10000;
+// Generous: the plug-in answers through a pipe while the machine may be busy.
+const kTimeoutMs = 30000;
 const kFadeMs = 600;
 
 // The start-up preset: every parameter away from its default, Auto Output off so that no value

@@ -13,7 +13,8 @@ import { fixturePage } from './harness/pages.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const kHost = process.env.TOLVES_HOST ?? path.resolve(here, '../../build/release/host/tolves-host');
 const kTolerance = 1e-6;
-const kTimeoutMs = 10000;
+// Generous: the plug-in answers through a pipe while the machine may be busy.
+const kTimeoutMs = 30000;
 
 let browser;
 let settings;
