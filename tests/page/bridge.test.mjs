@@ -155,6 +155,11 @@ describe('senders', () => {
   test('a right click on a control sends its parameter; marked areas and empty space send nothing', async () => {
     await session.call(paramsCall(kFixtureParams));
     await session.takeSent();
+    // Heard after the bridge's listener: whether the web view's own menu was kept away.
+    await session.page.evaluate(() => {
+      window.__menus = [];
+      window.addEventListener('contextmenu', (event) => window.__menus.push(event.defaultPrevented));
+    });
     const box = await session.page.locator('#kTolve').boundingBox();
     await session.page.mouse.click(box.x + 10, box.y + 20, { button: 'right' });
     await session.page.click('label[for="kTolveDriveMode-1"]', { button: 'right' });
@@ -165,5 +170,6 @@ describe('senders', () => {
       { msg: 'CTXMFUI', paramIdx: kTolve, x: box.x + 10, y: box.y + 20, dpr: 1, ctrlTag: -1 },
       { msg: 'CTXMFUI', paramIdx: kTolveDriveMode, x: menus[1]?.x, y: menus[1]?.y, dpr: 1, ctrlTag: -1 },
     ]);
+    assert.deepEqual(await session.page.evaluate(() => window.__menus), [true, true, false, false]);
   });
 });

@@ -299,6 +299,22 @@ describe('controls built while hidden', () => {
     assert.match(await cursorStyle(), /translate\(-50%, -40px\)/);
   });
 
+  test('the fallback size observer reports an element at once when it is observed, then only its changes', async () => {
+    await openFixture({ beforeLoad: () => { delete window.ResizeObserver; } });
+    const size = await page().evaluate(() => {
+      window.__reports = [];
+      const element = document.getElementById('kMix');
+      new ResizeObserver((entries) => window.__reports.push(entries.map((e) =>
+        [e.target.id, e.contentRect.width, e.contentRect.height]))).observe(element);
+      return [element.offsetWidth, element.offsetHeight];
+    });
+    assert.deepEqual(await page().evaluate(() => window.__reports), [[['kMix', ...size]]]);
+    await session.runFor(400);
+    await page().evaluate(() => { document.getElementById('kMix').style.width = '33px'; });
+    await session.runFor(200);
+    assert.deepEqual(await page().evaluate(() => window.__reports), [[['kMix', ...size]], [['kMix', 33, size[1]]]]);
+  });
+
   test('with the fallback size observer a shown fader is drawn within 200 ms', async () => {
     await openFixture({ beforeLoad: () => { delete window.ResizeObserver; } });
     assert.equal(await page().evaluate(() => ResizeObserver.toString().includes('_check')), true);

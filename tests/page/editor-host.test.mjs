@@ -12,7 +12,8 @@ import { editorPage } from './harness/pages.mjs';
 import { spvfd } from './harness/protocol.mjs';
 
 const kTolerance = 1e-6;
-const kTimeoutMs = 10000;
+// Generous: the plug-in answers through a pipe while the machine may be busy.
+const kTimeoutMs = 30000;
 const kFadeMs = 600;
 
 // The start-up preset: every parameter away from its default, Auto Output off so that no value
@@ -132,7 +133,9 @@ test('every control shows the start-up preset\'s value and draws it', async () =
 test('every control moved in the page moves its parameter in the plug-in', async () => {
   const start = presetNormalized();
   await waitForValues(start);
-  const moved = kPluginParams.filter((param) => param.id !== 'kAutoOutput');
+  // Switches last: Auto Release turned on and Drive turned off disable the controls that depend on them.
+  const others = kPluginParams.filter((param) => param.id !== 'kAutoOutput');
+  const moved = [...others.filter((p) => p.widget !== 'iSwitch'), ...others.filter((p) => p.widget === 'iSwitch')];
   for (const param of moved) await move(param);
   const afterMoves = await controlValues();
   for (const param of moved) assert.notEqual(afterMoves[param.id], start[param.id], `${param.id} did not move`);

@@ -4,7 +4,7 @@ import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { launchBrowser } from './harness/browser.mjs';
 import { editorPage } from './harness/pages.mjs';
-import { paramsCall, samfd, spvfd } from './harness/protocol.mjs';
+import { paramsCall, samfd, samfuiText, spvfd } from './harness/protocol.mjs';
 import { openPage } from './harness/session.mjs';
 
 const kFontFaces = [
@@ -33,8 +33,16 @@ describe('built editor page', () => {
     assert.deepEqual(session.pageErrors, []);
   });
 
-  test('announces itself once its content has loaded', async () => {
-    assert.deepEqual(await session.sent(), [{ msg: 'JSREADY' }]);
+  // The bridge's "JSREADY", the page's "READY", its design size on a screen under 900 pixels
+  // high, and "JSREADY" last: a "READY" alone would leave the controls at their defaults.
+  test('announces itself once its content has loaded, "JSREADY" last', async () => {
+    const sent = await session.sent();
+    assert.deepEqual(sent.map((m) => [m.msg, m.msgTag, m.ctrlTag, m.data && samfuiText(m)]), [
+      ['JSREADY', undefined, undefined, undefined],
+      ['SAMFUI', 8, 0, 'READY'],
+      ['SAMFUI', -99, -1, '{"x":1024,"y":768}'],
+      ['JSREADY', undefined, undefined, undefined],
+    ]);
   });
 
   test('all eight font faces load', async () => {

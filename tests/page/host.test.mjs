@@ -1,7 +1,7 @@
 // The page connected to the real plug-in through `tolves-host editor`: messages the page posts
 // reach the plug-in, and what the plug-in sends reaches the page's controls.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,15 +13,24 @@ import { fixturePage } from './harness/pages.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const kHost = process.env.TOLVES_HOST ?? path.resolve(here, '../../build/release/host/tolves-host');
 const kTolerance = 1e-6;
-const kTimeoutMs = 10000;
+// Generous: the plug-in answers through a pipe while the machine may be busy.
+const kTimeoutMs = 30000;
 
 let browser;
 let settings;
 let connection;
 before(async () => { browser = await launchBrowser(); });
 after(() => browser?.close());
+// The plug-in starts from a preset away from the defaults, so values that arrive are its own.
+const kStartPreset = { name: 'Host Start', params: { tolve: 40, mix: 60 } };
+const kStartTolve = (40 + 100) / 200;
+const kStartMix = 0.6;
+
 beforeEach(async () => {
   settings = mkdtempSync(path.join(tmpdir(), 'tolves-page-host-'));
+  mkdirSync(path.join(settings, 'Presets'));
+  writeFileSync(path.join(settings, 'Presets', `${kStartPreset.name}.json`), JSON.stringify(kStartPreset));
+  writeFileSync(path.join(settings, 'preferences.json'), JSON.stringify({ dark: 0, defaultPreset: kStartPreset.name }));
   connection = await connectHost(browser, fixturePage('controls.html').file, {
     command: kHost,
     args: ['editor', '--no-audio'],
@@ -63,25 +72,25 @@ async function dragUp(selector, dy) {
 
 describe('the page and the plug-in', () => {
   test('the ready page receives the plug-in\'s values', async () => {
-    await waitForControl('kMix', 1.0);
-    await waitForControl('kTolve', 0.5);
+    await waitForControl('kMix', kStartMix);
+    await waitForControl('kTolve', kStartTolve);
   });
 
   test('a knob moved in the page changes the plug-in, which sends the value back on the next wave', async () => {
-    await waitForControl('kTolve', 0.5);
-    await dragUp('#kTolve', 100); // a quarter of the range up: Tolve +50 %
-    assert.ok(Math.abs((await controlValue('kTolve')) - 0.75) < kTolerance);
+    await waitForControl('kTolve', kStartTolve);
+    await dragUp('#kTolve', 100); // a quarter of the range up: Tolve +90 %
+    assert.ok(Math.abs((await controlValue('kTolve')) - (kStartTolve + 0.25)) < kTolerance);
 
     // Only the plug-in can put the control back: move it here without telling the plug-in,
     // then ask for a new wave, which restores the plug-in's values.
     await connection.session.call('SPVFD(0, 0.100000)');
     assert.ok(Math.abs((await controlValue('kTolve')) - 0.1) < kTolerance);
     await page().evaluate(() => IPlugSendMsg({ msg: 'JSREADY' }));
-    await waitForControl('kTolve', 0.75);
+    await waitForControl('kTolve', kStartTolve + 0.25);
   });
 
   test('a preset loaded from the page reaches the controls', async () => {
-    await waitForControl('kTolve', 0.5);
+    await waitForControl('kTolve', kStartTolve);
     await page().evaluate(() => SAMFUI(9, 10, 'Drum Punch'));
     await waitForControl('kTolve', (-45 + 100) / 200); // the preset's Tolve of -45 %
     await waitForControl('kCharacterMode', 0.5); // "Punchy"

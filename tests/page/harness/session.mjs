@@ -8,9 +8,12 @@ const kStartTime = new Date('2024-01-01T00:00:00Z').getTime();
 
 // messages: 'record' injects a recording IPlugSendMsg before the page's scripts; a function
 // also receives each message as JSON text; 'absent' leaves IPlugSendMsg undefined, as in an
-// ordinary browser. deviceScaleFactor is the page's device pixel ratio.
-export async function openPage(browser, file, { messages = 'record', beforeLoad = null, deviceScaleFactor = 1 } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, deviceScaleFactor });
+// ordinary browser. deviceScaleFactor is the page's device pixel ratio; viewport and screen are
+// the window's and the screen's sizes (the screen is the window's unless given).
+export async function openPage(browser, file, {
+  messages = 'record', beforeLoad = null, deviceScaleFactor = 1, viewport = { width: 1024, height: 768 }, screen,
+} = {}) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor, ...(screen ? { screen } : {}) });
   const page = await context.newPage();
   const session = new PageSession(context, page);
   await page.clock.install({ time: kStartTime });

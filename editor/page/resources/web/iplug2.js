@@ -83,13 +83,24 @@ function textFromBase64(base64) {
   return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
 }
 
-// The decoded JSON document, or null when the text is not base64 of UTF-8 JSON.
+// The decoded JSON document, or null when the text is not base64 of UTF-8 JSON. The last one is
+// kept: the behaviour scripts read the message that the bridge has just read, and a waveform
+// document is 140 KB of base64 twenty times a second. Its readers do not change it.
+let lastDecodedText = null;
+let lastDecodedDocument = null;
+
 function documentFromBase64(base64) {
+  const text = String(base64);
+  if (text === lastDecodedText) return lastDecodedDocument;
+  let decoded = null;
   try {
-    return JSON.parse(textFromBase64(String(base64)));
+    decoded = JSON.parse(textFromBase64(text));
   } catch (_) {
-    return null;
+    decoded = null;
   }
+  lastDecodedText = text;
+  lastDecodedDocument = decoded;
+  return decoded;
 }
 
 // ---- Senders ----
