@@ -11,6 +11,7 @@ import { parseArgs } from 'node:util';
 import { pathToFileURL } from 'node:url';
 import { kPluginDescriptors } from '../../tests/page/fixtures/plugin-params.mjs';
 import { launchBrowser } from '../../tests/page/harness/browser.mjs';
+import { mib, runSimulatedMinutes, spread } from './simulated-run.mjs';
 import { editorPage } from '../../tests/page/harness/pages.mjs';
 import { paramsCall } from '../../tests/page/harness/protocol.mjs';
 
@@ -87,12 +88,6 @@ await page.evaluate(([waveformTexts, meterTexts, tickMs]) => {
   window.__pageBench = { documents };
 }, [waveforms, meters, kTickMs]);
 
-const cdp = await context.newCDPSession(page);
-async function heapBytes() {
-  await cdp.send('HeapProfiler.collectGarbage');
-  return (await cdp.send('Runtime.getHeapUsage')).usedSize;
-}
-
 const frames = [];
 const documents = [];
 async function collect() {
@@ -105,24 +100,9 @@ async function collect() {
   documents.push(...taken.documents);
 }
 
-const heaps = [];
-const kTotalMs = kMinutes * 60000;
-for (let elapsed = 0; elapsed < kTotalMs;) {
-  const step = Math.min(kChunkMs, kTotalMs - elapsed);
-  await page.clock.runFor(step);
-  elapsed += step;
-  await collect();
-  if (elapsed % 60000 === 0 || elapsed === kTotalMs) heaps.push(await heapBytes());
-}
+const heaps = await runSimulatedMinutes(context, page, { minutes: kMinutes, chunkMs: kChunkMs, collect });
 await browser.close();
 
-function percentile(values, p) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
-}
-const ms = (value) => `${value.toFixed(3)} ms`;
-const mib = (bytes) => `${(bytes / 1048576).toFixed(2)} MiB`;
-const spread = (values) => `median ${ms(percentile(values, 0.5))}, 99th percentile ${ms(percentile(values, 0.99))}`;
 console.log(`editor page, ${kMinutes} simulated minutes, ${documents.length} documents, ${frames.length} frames`);
 console.log(`per frame:    ${spread(frames)}`);
 console.log(`per document: ${spread(documents)}`);
