@@ -7,6 +7,8 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/vst3/Vst3Types.h"
@@ -110,29 +112,41 @@ TEST(HostContextMenuClick, WithoutAHostARightClickDoesNothing)
     EXPECT_EQ(handler.queries(), 0) << "no view to show a menu in";
 }
 
-TEST(HostContextMenuClick, EachHostAnswerEndsWithEveryInterfaceGivenBack)
+TEST(HostContextMenuClick, EachHostAnswerIsUsedInOrderAndEveryInterfaceGivenBack)
 {
+    using Calls = fw::HostCallLog;
+    // The menu is popped up before it is given back, and the handler is given back last.
+    const Calls menuShown = {"query", "create", "popup", "release menu", "release handler"};
     struct Case
     {
         const char* what;
+        fw::InstanceInfo flavour;
         FakeComponentHandler::Extension extension;
         bool givesMenu;
         int paramIdx;
-        std::size_t menuRequests;
+        Calls calls;
         std::vector<fw::FakeContextMenu::Popup> popups;
         std::optional<fw::vst3::ParamID> paramId;
     };
     const std::vector<Case> cases = {
-        {"a menu for the parameter", FakeComponentHandler::Extension::Offered, true, 7, 1, {{201, 100}}, 7u},
-        {"a menu without a parameter", FakeComponentHandler::Extension::Offered, true, -1, 1, {{201, 100}}, {}},
-        {"no menu from the host", FakeComponentHandler::Extension::Offered, false, 7, 1, {}, 7u},
-        {"no extension", FakeComponentHandler::Extension::Refused, true, 7, 0, {}, {}},
-        {"success without the extension", FakeComponentHandler::Extension::OkButNone, true, 7, 0, {}, {}},
+        {"a menu for the parameter", kVst3Windows, FakeComponentHandler::Extension::Offered, true, 7, menuShown,
+         {{201, 100}}, 7u},
+        {"a menu without a parameter", kVst3Windows, FakeComponentHandler::Extension::Offered, true, -1, menuShown,
+         {{201, 100}}, {}},
+        {"a menu for the parameter on macOS", kVst3Mac, FakeComponentHandler::Extension::Offered, true, 3, menuShown,
+         {{100, 50}}, 3u},
+        {"a menu without a parameter on macOS", kVst3Mac, FakeComponentHandler::Extension::Offered, true, -1, menuShown,
+         {{100, 50}}, {}},
+        {"no menu from the host", kVst3Windows, FakeComponentHandler::Extension::Offered, false, 7,
+         {"query", "create", "release handler"}, {}, 7u},
+        {"no extension", kVst3Windows, FakeComponentHandler::Extension::Refused, true, 7, {"query"}, {}, {}},
+        {"success without the extension", kVst3Windows, FakeComponentHandler::Extension::OkButNone, true, 7,
+         {"query"}, {}, {}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        HostContextMenu menu(kVst3Windows);
+        HostContextMenu menu(c.flavour);
         FakeComponentHandler handler(c.extension);
         handler.setGivesMenu(c.givesMenu);
         fw::vst3::PlugView view(1024, 768);
@@ -140,9 +154,10 @@ TEST(HostContextMenuClick, EachHostAnswerEndsWithEveryInterfaceGivenBack)
 
         menu.OnContextMenuFromUI(c.paramIdx, 100.7f, 50.2f, 2.0f);
 
-        EXPECT_EQ(handler.queries(), 1);
-        ASSERT_EQ(handler.menuRequests().size(), c.menuRequests);
-        if (c.menuRequests > 0)
+        EXPECT_EQ(handler.calls(), c.calls);
+        const bool asked = c.calls.size() > 1;
+        ASSERT_EQ(handler.menuRequests().size(), asked ? 1u : 0u);
+        if (asked)
         {
             EXPECT_EQ(handler.menuRequests()[0].view, &view);
             EXPECT_EQ(handler.menuRequests()[0].paramId, c.paramId);
@@ -150,15 +165,4 @@ TEST(HostContextMenuClick, EachHostAnswerEndsWithEveryInterfaceGivenBack)
         EXPECT_EQ(handler.menu().popups(), c.popups);
         EXPECT_EQ(handler.outstandingReferences(), 0);
     }
-}
-
-TEST(HostContextMenuClick, OnMacTheMenuOpensAtThePagesPoint)
-{
-    HostContextMenu menu(kVst3Mac);
-    FakeComponentHandler handler;
-    fw::vst3::PlugView view(1024, 768);
-    ASSERT_TRUE(keepHost(menu, &handler, &view));
-    menu.OnContextMenuFromUI(3, 100.7f, 50.2f, 2.0f);
-    EXPECT_EQ(handler.menu().popups(), (std::vector<fw::FakeContextMenu::Popup>{{100, 50}}));
-    EXPECT_EQ(handler.outstandingReferences(), 0);
 }

@@ -76,6 +76,8 @@ TEST_F(PluginContextMenuTest, TheEditorViewHandsOverTheHostAndARightClickOpensIt
         EXPECT_EQ(handler.menuRequests()[0].view, plugView);
         EXPECT_EQ(handler.menuRequests()[0].paramId, std::optional<fw::vst3::ParamID>(kTolve));
         EXPECT_EQ(handler.menu().popups(), std::vector<FakeContextMenu::Popup>{expected});
+        EXPECT_EQ(handler.calls(),
+                  (fw::HostCallLog{"query", "create", "popup", "release menu", "release handler"}));
         EXPECT_EQ(handler.outstandingReferences(), 0);
     }
     EXPECT_TRUE(view.scripts().empty()) << "the menu is the host's; the page hears nothing";

@@ -1,11 +1,14 @@
 #include "support/FakeComponentHandler.h"
 
+#include <gtest/gtest.h>
+
 namespace fw
 {
 
 vst3::TResult FakeComponentHandler::queryComponentHandler3(vst3::ComponentHandler3*& object)
 {
     ++mQueries;
+    mCalls.push_back("query");
     object = nullptr;
     switch (mExtension)
     {
@@ -23,6 +26,7 @@ vst3::TResult FakeComponentHandler::queryComponentHandler3(vst3::ComponentHandle
 
 vst3::ContextMenu* FakeComponentHandler::createContextMenu(vst3::PlugView* view, const vst3::ParamID* paramId)
 {
+    mCalls.push_back("create");
     mMenuRequests.push_back({view, paramId ? std::optional<vst3::ParamID>(*paramId) : std::nullopt});
     if (!mGivesMenu)
         return nullptr;
@@ -32,8 +36,13 @@ vst3::ContextMenu* FakeComponentHandler::createContextMenu(vst3::PlugView* view,
 
 std::uint32_t FakeComponentHandler::release()
 {
-    --mReferences;
-    return static_cast<std::uint32_t>(mReferences < 0 ? 0 : mReferences);
+    mCalls.push_back("release handler");
+    if (mReferences == 0)
+    {
+        ADD_FAILURE() << "the handler was released more often than it handed itself out";
+        return 0;
+    }
+    return static_cast<std::uint32_t>(--mReferences);
 }
 
 } // namespace fw
