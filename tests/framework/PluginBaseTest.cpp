@@ -236,6 +236,22 @@ TEST_P(PluginBaseTest, HostChangesReachThePageOnceOnTheNextTickButPageEditsAreNo
     EXPECT_TRUE(view.scripts().empty()) << "sent once";
 }
 
+TEST_P(PluginBaseTest, TheTickSendsTheValueCurrentThenNotTheOneTheHostPosted)
+{
+    TestPlugin p(GetParam());
+    p.hostReset(44100.0, 64);
+    fw::RecordingWebView view;
+    p.attachWebView(view);
+
+    p.hostSetParameter(TestPlugin::kGain, 0.75);
+    p.hostProcessBlock(nullptr, nullptr, 64);
+    p.setParamFromPage(TestPlugin::kGain, 0.10); // the user drags the same knob before the tick
+    view.clear();
+
+    p.hostIdle();
+    EXPECT_EQ(view.scripts(), std::vector<std::string>{"SPVFD(0, 0.100000)"}) << "the page's edit is not undone";
+}
+
 TEST_P(PluginBaseTest, HostIsIdentifiedOnlyWhenTheDriverSaysSo)
 {
     TestPlugin p(GetParam());
