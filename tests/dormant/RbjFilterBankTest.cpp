@@ -1,6 +1,7 @@
-// The RBJ filter bank measured with signals: each type's defining gains against the
-// cookbook's analogue prototypes, the redesign threshold, the limits of a design, the
-// type codes that name no filter, history across type changes, and no allocation.
+// The RBJ filter bank measured with signals: each type's defining gains and the shelves'
+// whole response against the cookbook's analogue prototypes, the redesign threshold, the
+// limits of a design, the type codes that name no filter, history across type changes,
+// and no allocation.
 #include "dormant/RbjFilterBank.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <complex>
 #include <cstddef>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -147,6 +150,46 @@ TEST(RbjFilterBank, EachTypeHasTheCookbookGainsAtDcTheCornerAndNyquist)
         EXPECT_NEAR(gainAtCorner(run(c.setting, signals::sine(kCorner, kRate, kLength))), c.corner, 1e-3 * c.corner);
         EXPECT_NEAR(gainAtNyquist(run(c.setting, alternating(kLength))), c.nyquist, 1e-9);
     }
+}
+
+// Away from DC, the corner and Nyquist a shelf's gain depends on Q. The bilinear transform
+// maps the digital frequency w onto the analogue prototype at s = j tan(w / 2) / tan(w0 / 2),
+// so the cookbook's prototypes with the shelves' Q, clamped to 0.1 .. 10, give the whole
+// response; the bank's is read off its impulse response.
+TEST(RbjFilterBank, ShelvesFollowTheCookbookResponseForEachQAndGain)
+{
+    constexpr std::size_t kImpulseLength = 16384; // every design here has decayed far below rounding
+    const double w0 = 2.0 * std::numbers::pi * kCorner / kRate;
+    const auto prototype = [w0](int type, double gainDb, double q, double w) {
+        const double a = std::pow(10.0, gainDb / 40.0);
+        const double damping = std::sqrt(a) / std::clamp(q, 0.1, 10.0);
+        const std::complex<double> s(0.0, std::tan(w / 2.0) / std::tan(w0 / 2.0));
+        const std::complex<double> h = type == RbjFilterBank::kLowShelf
+                                           ? a * (s * s + damping * s + a) / (a * s * s + damping * s + 1.0)
+                                           : a * (a * s * s + damping * s + 1.0) / (s * s + damping * s + a);
+        return std::abs(h);
+    };
+    const auto measured = [](const std::vector<double>& h, double w) {
+        std::complex<double> sum;
+        for (std::size_t n = 0; n < h.size(); ++n)
+            sum += h[n] * std::polar(1.0, -w * static_cast<double>(n));
+        return std::abs(sum);
+    };
+    std::vector<double> impulse(kImpulseLength, 0.0);
+    impulse[0] = 1.0;
+    for (const int type : {RbjFilterBank::kLowShelf, RbjFilterBank::kHighShelf})
+        for (const double q : {0.3, 0.707, 2.5, 8.0, 25.0})
+            for (const double gainDb : {-15.0, -4.0, 3.0, 12.0})
+            {
+                SCOPED_TRACE(testing::Message() << "type " << type << ", Q " << q << ", " << gainDb << " dB");
+                const auto h = run({type, gainDb, q}, impulse);
+                for (double hz = 20.0; hz < 20000.0; hz *= 1.25)
+                {
+                    const double w = 2.0 * std::numbers::pi * hz / kRate;
+                    const double want = prototype(type, gainDb, q, w);
+                    ASSERT_NEAR(measured(h, w), want, 1e-9 * want) << hz << " Hz";
+                }
+            }
 }
 
 TEST(RbjFilterBank, ANewBankIsDisabledAndOnceEnabledPassesEverySignalUnchanged)
