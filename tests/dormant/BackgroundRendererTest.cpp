@@ -31,6 +31,8 @@ void expectPoint(Vec3 got, Vec3 expected, const char* what)
 
 TEST(RayTracer, BudgetFollowsRoomRaysAndQuality)
 {
+    // A wanted path count too large to be kept as it is; only its effect on maxPaths counts.
+    constexpr int kPastThePathLimit = -1;
     struct Case
     {
         const char* name;
@@ -50,6 +52,14 @@ TEST(RayTracer, BudgetFollowsRoomRaysAndQuality)
          {0.58919, 1886, 4242, 180, 1296, 1296, 1.4e-6, 0.5, 0.021208908}},
         {"largest", {200, 200, 3}, 12000, 2, 1.0, false, false, false, 0.0,
          {8.0, 12000, 144000, 1600, 17600, 17600, 4.9497475e-7, 0.2, 100.0 / 12000}},
+        // Too few rays to want the floor's paths: the floor holds, at 180 or at 300 b.
+        {"few rays, floor of 180", {5, 5, 3}, 100, 1, 0.0, false, false, false, 0.0,
+         {0.43131, 43, 19, 180, 949, 180, 1.4e-6, 0.2, 1.0}},
+        {"few rays in an open hall, floor of 300 b", {20, 15, 6}, 200, 1, 0.2, true, false, false, 0.0,
+         {1.54561, 309, 158, 464, 3400, 394, 5.6305231e-7, 0.2, 0.725}},
+        // More rays than the setters allow: 1.2 million paths wanted, beyond the path limit.
+        {"wanted past the path limit", {200, 200, 3}, 100000, 2, 1.0, false, false, false, 0.0,
+         {8.0, 12000, kPastThePathLimit, 1600, 17600, 17600, 4.9497475e-7, 0.2, 0.001}},
     };
     for (const auto& c : cases)
     {
@@ -65,7 +75,10 @@ TEST(RayTracer, BudgetFollowsRoomRaysAndQuality)
         const RenderBudget b = RayTracer::budget(s);
         EXPECT_NEAR(b.sizeFactor, c.expected.sizeFactor, 5e-6) << c.name;
         EXPECT_EQ(b.raysPerSource, c.expected.raysPerSource) << c.name;
-        EXPECT_EQ(b.wantedPaths, c.expected.wantedPaths) << c.name;
+        if (c.expected.wantedPaths == kPastThePathLimit)
+            EXPECT_GT(b.wantedPaths, b.upperPaths) << c.name;
+        else
+            EXPECT_EQ(b.wantedPaths, c.expected.wantedPaths) << c.name;
         EXPECT_EQ(b.lowerPaths, c.expected.lowerPaths) << c.name;
         EXPECT_EQ(b.upperPaths, c.expected.upperPaths) << c.name;
         EXPECT_EQ(b.maxPaths, c.expected.maxPaths) << c.name;
