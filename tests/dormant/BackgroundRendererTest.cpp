@@ -147,6 +147,100 @@ TEST(RayTracer, FirstReflectionsComeFromTheImageSources)
     EXPECT_GE(std::count(std::begin(found), std::end(found), true), 5);
 }
 
+TEST(RayTracer, ScatteringGrowsWithTheOrderOfTheReflection)
+{
+    // One ray, walls that scatter 0.3 (0.2 below the crossover, 0.4 above) and do not
+    // absorb: the scattering is the walls' up to the 60th segment, grows as i / 200 from
+    // there and stops at 0.9 from the 180th. A wide receiver sphere catches the ray at all
+    // those orders along 300 segments. The same ray traced here by those rules must give
+    // the same arrivals: a change in the scattering at any order moves every later one.
+    RenderSettings s;
+    s.roomSize = {4.0, 4.0, 3.0};
+    s.channels = 1;
+    s.rays = 1; // one ray, straight along +y
+    s.bounces = 300;
+    s.receiverRadius = 0.8;
+    s.sources[0] = {1.3, 0.7, 1.1};
+    s.receivers = {Vec3{2.0, 2.2, 1.4}, Vec3{2.0, 2.2, 1.4}};
+    for (auto& m : s.surfaces)
+    {
+        m.scatterLow = 0.2;
+        m.scatterHigh = 0.4;
+        m.reflectLow = m.reflectHigh = 1.0;
+    }
+    const double wallScattering = 0.5 * 0.2 + 0.5 * 0.4; // no crossover: the bands weigh alike
+
+    std::uint64_t seed = s.seed;
+    const auto random = [&seed] {
+        seed = (seed * 1103515245u + 12345u) % 2147483648u;
+        return static_cast<double>(seed) / 2147483648.0;
+    };
+    const auto unit = [](Vec3 v) { return v.length() > 1e-9 ? (1.0 / v.length()) * v : v; };
+    const auto axis = [](Vec3 v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; };
+    const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    constexpr int kFarWall[3] = {1, 2, 4};
+    constexpr int kNearWall[3] = {0, 3, 5};
+    const double rt = s.receiverRadius;
+    const Vec3 receiver = s.receivers[0];
+
+    std::vector<double> expected = {(s.sources[0] - receiver).length()}; // the direct sound
+    Vec3 position = s.sources[0];
+    Vec3 direction{0.0, 1.0, 0.0};
+    double travelled = 0.0;
+    for (int i = 0; i < s.bounces; ++i)
+    {
+        double t = 1e30;
+        int wall = -1;
+        for (int a = 0; a < 3; ++a)
+        {
+            const double d = axis(direction, a);
+            if (std::abs(d) <= 1e-6)
+                continue;
+            const double candidate =
+                d > 0.0 ? (axis(s.roomSize, a) - axis(position, a)) / d : -axis(position, a) / d;
+            const Vec3 hit = position + candidate * direction;
+            bool inside = true;
+            for (int other = 0; other < 3; ++other)
+                if (other != a)
+                    inside = inside && axis(hit, other) >= 0.0 && axis(hit, other) <= axis(s.roomSize, other);
+            if (candidate > 1e-6 && candidate < t && inside)
+            {
+                t = candidate;
+                wall = d > 0.0 ? kFarWall[a] : kNearWall[a];
+            }
+        }
+        if (i >= 1)
+        {
+            const Vec3 v = receiver - position;
+            const double p = v.dot(direction);
+            const double across2 = v.dot(v) - p * p;
+            if (p >= 0.0 && across2 <= rt * rt)
+            {
+                const double q = std::max(0.0, p - std::sqrt(rt * rt - across2));
+                if (q <= t)
+                    expected.push_back(std::max(0.1, travelled + q));
+            }
+        }
+        ASSERT_GE(wall, 0) << "a closed room always has a wall ahead";
+        const Vec3 hit = position + t * direction;
+        const Vec3 n = normals[wall];
+        direction = direction - (2.0 * direction.dot(n)) * n;
+        const double scattering = std::max(std::min(0.9, i / 200.0), wallScattering);
+        const double a = random(), b = random(), c = random();
+        direction = unit(direction + scattering * unit({2.0 * a - 1.0, 2.0 * b - 1.0, 2.0 * c - 1.0}));
+        if (direction.dot(n) < 0.0)
+            direction = direction - (2.0 * direction.dot(n)) * n;
+        position = hit + 1e-4 * n;
+        travelled += t;
+    }
+    ASSERT_GT(expected.size(), 20u) << "the scene must catch the ray at many orders";
+
+    const PathSet paths = render(s);
+    ASSERT_EQ(paths.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        EXPECT_NEAR(paths.paths[k].distance, expected[k], 1e-9) << "arrival " << k;
+}
+
 TEST(RayTracer, RenderingKeepsItsInvariants)
 {
     struct Case
