@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "support/SimdLevels.h"
+
 namespace
 {
 double relativeError(double a, double b)
@@ -51,6 +53,40 @@ TEST(VectorMath, ExactWhereTheEngineReliesOnIt)
         EXPECT_EQ(v, 0.0);
 }
 
+// A meter must see every sample: the largest magnitude (and the smallest positive value)
+// put at each position in turn, for every length up to several vector widths, on every
+// instruction-set level this processor runs.
+TEST(VectorMath, ReductionsSeeEverySampleAtEveryPositionAndLength)
+{
+    constexpr int kLongest = 4 * 4 + 7; // four-lane registers, twice unrolled, and a tail
+    for (const fw::SimdLevel level : simd::availableLevels())
+    {
+        const simd::ScopedLevel scoped(level);
+        for (int n = 1; n <= kLongest; ++n)
+            for (int at = 0; at < n; ++at)
+            {
+                SCOPED_TRACE(testing::Message() << fw::simdLevelName(level) << ", length " << n << ", at " << at);
+                // Values between 0.1 and 0.9 of both signs, the extremes only at `at`.
+                std::vector<double> x(static_cast<std::size_t>(n));
+                for (int i = 0; i < n; ++i)
+                    x[static_cast<std::size_t>(i)] = (i % 3 == 1 ? -1.0 : 1.0) * (0.1 + 0.8 * ((i * 7) % 11) / 10.0);
+                const double loudest = at % 2 == 0 ? 2.0 : -2.0; // its magnitude counts, whatever its sign
+                x[static_cast<std::size_t>(at)] = loudest;
+                EXPECT_EQ(vectormath::peak(x.data(), n, 0.0), 2.0);
+
+                x[static_cast<std::size_t>(at)] = 0.01;
+                double lowest = HUGE_VAL, highest = 0.0;
+                vectormath::positiveRange(x.data(), n, lowest, highest);
+                EXPECT_EQ(lowest, 0.01);
+                x[static_cast<std::size_t>(at)] = 3.0;
+                lowest = HUGE_VAL;
+                highest = 0.0;
+                vectormath::positiveRange(x.data(), n, lowest, highest);
+                EXPECT_EQ(highest, 3.0);
+            }
+    }
+}
+
 // The selects and reductions answer as std::max and std::min do, NaNs and odd lengths
 // included: the engine's meters and limits must not change with the vector code.
 TEST(VectorMath, SelectsAndReductionsAnswerAsTheStandardFunctions)
@@ -85,3 +121,4 @@ TEST(VectorMath, SelectsAndReductionsAnswerAsTheStandardFunctions)
         EXPECT_EQ(gotHighest, highest) << n;
     }
 }
+
