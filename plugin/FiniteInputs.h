@@ -40,9 +40,10 @@ public:
         return copy.data();
     }
 
-    // Whether every sample is finite (the output check of the meters). One pass of integer operations without branches, which the compiler turns into
-    // vector code. A sample is not finite when its exponent bits are all set; adding one
-    // to the lowest exponent bit then carries into the top bit, and only then.
+    // Whether every sample is finite (the output check of the meters). One pass of integer
+    // operations without branches, which the compiler turns into vector code. A sample is
+    // not finite when its exponent bits are all set; adding one to the lowest exponent bit
+    // then carries into the top bit, and only then.
     static bool allFinite(const double* x, std::size_t n) noexcept
     {
         constexpr std::uint64_t kExponent = 0x7ff0'0000'0000'0000;

@@ -103,7 +103,8 @@ TEST_F(NonFiniteInputTest, AHugeBurstEntersAsZeroAndOneAtTheBoundStaysFinite)
                     ASSERT_TRUE(plugin->loadPresetNamed(preset));
                 }
                 // The burst (a square wave at the amplitude), then a sine at -6 dB.
-                std::vector<std::vector<double>> input(2, std::vector<double>(static_cast<std::size_t>(kBlock) * kBlocks));
+                const auto length = static_cast<std::size_t>(kBlock) * kBlocks;
+                std::vector<std::vector<double>> input(2, std::vector<double>(length));
                 for (auto& channel : input)
                     for (std::size_t i = 0; i < channel.size(); ++i)
                         channel[i] = (i < kBurst ? 0.0 : 0.5) * std::sin(0.05 * static_cast<double>(i));
