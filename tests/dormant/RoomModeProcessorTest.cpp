@@ -339,8 +339,8 @@ TEST(RoomModeProcessor, ZeroWidthAndResetKeepTheOutputFinite)
 // a shelf no finite design, are refused: it plays on as one that never saw them.
 TEST(RoomModeProcessor, BadSamplesEnterAsZeroAndImpossibleSettingsAreRefused)
 {
-    constexpr int kRate = 16000;
-    const Stereo input(8192, 12);
+    constexpr int kRate = 8000; // two seconds of lines are then 16,000 samples each
+    const Stereo input(6000, 12);
     const auto play = [&](RoomModeProcessor& p, Stereo s) {
         for (std::size_t at = 0; at < s.size(); at += 1000)
             run(p, s, at, std::min<std::size_t>(1000, s.size() - at));
