@@ -22,6 +22,7 @@
 #include "dormant/ReflectionPlayback.h"
 #include "dormant/RoomModeProcessor.h"
 #include "dormant/eqBand.h"
+#include "framework/dsp/SampleGuard.h"
 #include "fuzz/FuzzSession.h"
 
 namespace
