@@ -16,8 +16,10 @@
 
 #include "engine/TolvesEngine.h"
 #include "framework/dsp/SimdLevel.h"
+#include "framework/dsp/SampleGuard.h"
 #include "framework/dsp/ScopedFlushToZero.h"
 #include "plugin/EngineParamMapping.h"
+#include "plugin/FiniteInputs.h"
 #include "plugin/TarvelTolvesKJ8.h"
 #include "presets/ParamId.h"
 
@@ -136,6 +138,38 @@ void BM_TwoEngines(benchmark::State& state)
     setCounters(state);
 }
 
+// The plug-in's own checks on a stereo block, per frame: argument 0 is the entry guard as
+// it was (both inputs scanned for non-finite samples), 1 the guard as it is (both inputs
+// scanned against the guard's bound), 2 that guard with the meters' check of both outputs
+// for non-finite samples, all that block processing now does.
+void BM_EntryGuard(benchmark::State& state)
+{
+    const long variant = state.range(0);
+    const auto in = material(48000.0);
+    const auto out = material(44100.0);
+    int block = 0;
+    for (auto _ : state)
+    {
+        const std::size_t at = static_cast<std::size_t>(block) * kBlock;
+        bool clean = true;
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            const double* x = in[c].data() + at;
+            if (variant == 0)
+                clean = FiniteInputs<2>::allFinite(x, kBlock) && clean;
+            else
+                clean = fw::SampleGuard::admitsAll(x, kBlock) && clean;
+            if (variant == 2)
+                clean = FiniteInputs<2>::allFinite(out[c].data() + at, kBlock) && clean;
+        }
+        benchmark::DoNotOptimize(clean);
+        block = (block + 1) % kBlocks;
+    }
+    static const char* const kLabels[] = {"finite scan (before)", "bound scan", "bound scan + output check"};
+    state.SetLabel(kLabels[variant]);
+    setCounters(state);
+}
+
 void arguments(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"rate", "preset", "level"});
@@ -148,3 +182,4 @@ void arguments(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_Plugin)->Apply(arguments);
 BENCHMARK(BM_TwoEngines)->Apply(arguments);
+BENCHMARK(BM_EntryGuard)->ArgName("variant")->DenseRange(0, 2);

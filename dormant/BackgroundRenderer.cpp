@@ -553,10 +553,10 @@ void BackgroundRenderer::workerLoop()
 void BackgroundRenderer::setSampleRate(double sampleRate)
 {
     Lock lock(mSettingsLock);
-    if (!(sampleRate > 0.0) || sampleRate == mSettings.sampleRate)
+    // The rate is stored only once the playback has taken it.
+    if (sampleRate == mSettings.sampleRate || !mPlayback.setSampleRate(sampleRate))
         return;
     mSettings.sampleRate = sampleRate;
-    mPlayback.setSampleRate(sampleRate);
 }
 
 void BackgroundRenderer::process(double* const* inputs, double* const* outputs, int count)

@@ -93,6 +93,7 @@ public:
     // How many renderings have been installed so far.
     std::uint64_t getInstalledRenderings() const;
 
+    // Refused, with nothing changed, as the playback refuses it (ReflectionPlayback::setSampleRate).
     void setSampleRate(double sampleRate);
     // inputs and outputs hold a left and a right pointer, any of which may be null.
     void process(double* const* inputs, double* const* outputs, int count);

@@ -35,8 +35,11 @@ void DelayLine::readInterpolated(double delaySeconds, double* out, int count) co
     }
     const int n = length();
     const double len = static_cast<double>(n);
+    // Clamped before the arithmetic, so that the lag is a finite number of samples.
+    const double rate = sampleRate > 0 ? sampleRate : 0.0;
     const double delay = std::isfinite(delaySeconds) && delaySeconds > 0.0 ? delaySeconds : 0.0;
-    double start = static_cast<double>(position - count) - delay * sampleRate;
+    const double lag = rate > 0.0 ? std::min(delay, kLongestLagSamples / rate) * rate : 0.0;
+    double start = static_cast<double>(position - count) - lag;
     if (start < 0.0 || start >= len)
     {
         start = std::fmod(start, len);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dormant/OnePoleFilter.h"
+#include "framework/dsp/SampleGuard.h"
 
 #include <cmath>
 #include <cstddef>
@@ -30,6 +31,9 @@ struct DelayLine
     // A low-pass is only used below this fraction of the rate: a one-pole designed
     // nearer to Nyquist does no filtering worth its cost.
     static constexpr double kLowPassLimit = 0.49;
+    // 2^52 samples: beyond this a read position has no fraction left, and the product of
+    // a delay and the rate could overflow.
+    static constexpr double kLongestLagSamples = 0x1p52;
 
     // Sets the rate (its whole part) and sizes the buffer for capacityMs at that rate
     // (samples kept, new ones zero), recomputes which filters are on and rewinds
@@ -41,12 +45,13 @@ struct DelayLine
     // Tunes the line to a period; the delay in samples stays within 1 .. length - 1.
     void setPeriodMs(double periodMs) noexcept;
 
-    // Appends one sample; a value that is not finite is stored as 0.
+    // Appends one sample; a value that is not finite or is beyond any audio
+    // (fw::SampleGuard) is stored as 0.
     void write(double value) noexcept
     {
         if (buffer.empty())
             return;
-        buffer[static_cast<std::size_t>(position)] = std::isfinite(value) ? value : 0.0;
+        buffer[static_cast<std::size_t>(position)] = fw::SampleGuard::admitted(value);
         if (++position == length())
             position = 0;
         if (fill < length())
@@ -75,6 +80,7 @@ struct DelayLine
 
     // Reads count samples delaySeconds behind the last count written, interpolating
     // linearly between samples; delays longer than the buffer wrap around it. A delay
-    // that is negative or not finite reads without delay.
+    // that is negative or not finite reads without delay; one of more than
+    // kLongestLagSamples is read as that many.
     void readInterpolated(double delaySeconds, double* out, int count) const noexcept;
 };

@@ -3,22 +3,32 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/dsp/SampleGuard.h"
+
 namespace
 {
-// Makes the type's two filters when they are missing, designs the first (when a design is
-// possible) and gives the second its coefficients; both keep their history.
+// The coefficients of a design, made by a filter of the type's class.
 template <class Filter>
-void build(std::unique_ptr<RBJ::BiquadFilter>& first, std::unique_ptr<RBJ::BiquadFilter>& second,
-           const std::optional<RbjFilterBank::Design>& design)
+void designWith(const RbjFilterBank::Design& design, RBJ::BiquadFilter& into) noexcept
+{
+    Filter filter;
+    filter.design(design.sampleRate, design.frequency, design.gainDb, design.q);
+    into.copyCoefficientsFrom(filter);
+}
+
+template <class Filter>
+void make(std::unique_ptr<RBJ::BiquadFilter>& first, std::unique_ptr<RBJ::BiquadFilter>& second)
 {
     if (!first)
         first = std::make_unique<Filter>();
     if (!second)
         second = std::make_unique<Filter>();
-    if (!design)
-        return;
-    static_cast<Filter&>(*first).design(design->sampleRate, design->frequency, design->gainDb, design->q);
-    second->copyCoefficientsFrom(*first);
+}
+
+bool finiteCoefficients(const RBJ::BiquadFilter& f) noexcept
+{
+    return std::isfinite(f.b0) && std::isfinite(f.b1) && std::isfinite(f.b2) && std::isfinite(f.a1) &&
+           std::isfinite(f.a2);
 }
 } // namespace
 
@@ -40,30 +50,74 @@ void RbjFilterBank::rebuildLocked()
     mDirty = false;
     if (!namesFilter(mType))
         return;
-    const auto design = currentDesignLocked();
+    // The type's two filters are made when missing; both keep their history.
     auto& first = mFilters[static_cast<std::size_t>(mType)];
     auto& second = mFilters[static_cast<std::size_t>(mType + 1)];
     switch (mType)
     {
     case kLowPass:
-        build<RBJ::LowPass>(first, second, design);
+        make<RBJ::LowPass>(first, second);
         break;
     case kHighPass:
-        build<RBJ::HighPass>(first, second, design);
+        make<RBJ::HighPass>(first, second);
         break;
     case kPeakingEQ:
-        build<RBJ::PeakingEQ>(first, second, design);
+        make<RBJ::PeakingEQ>(first, second);
         break;
     case kLowShelf:
-        build<RBJ::LowShelf>(first, second, design);
+        make<RBJ::LowShelf>(first, second);
         break;
     case kHighShelf:
-        build<RBJ::HighShelf>(first, second, design);
+        make<RBJ::HighShelf>(first, second);
         break;
     default:
-        build<RBJ::BandPass>(first, second, design);
+        make<RBJ::BandPass>(first, second);
         break;
     }
+    RBJ::BiquadFilter coefficients;
+    if (designLocked(coefficients))
+    {
+        first->copyCoefficientsFrom(coefficients);
+        second->copyCoefficientsFrom(coefficients);
+    }
+}
+
+bool RbjFilterBank::designLocked(RBJ::BiquadFilter& into) const noexcept
+{
+    const auto design = currentDesignLocked();
+    if (!namesFilter(mType) || !design)
+        return false;
+    switch (mType)
+    {
+    case kLowPass:
+        designWith<RBJ::LowPass>(*design, into);
+        break;
+    case kHighPass:
+        designWith<RBJ::HighPass>(*design, into);
+        break;
+    case kPeakingEQ:
+        designWith<RBJ::PeakingEQ>(*design, into);
+        break;
+    case kLowShelf:
+        designWith<RBJ::LowShelf>(*design, into);
+        break;
+    case kHighShelf:
+        designWith<RBJ::HighShelf>(*design, into);
+        break;
+    default:
+        designWith<RBJ::BandPass>(*design, into);
+        break;
+    }
+    // The largest gain of a peaking or shelving design is 10^(gain/20): beyond about
+    // 6,000 dB it overflows although the coefficients may still be finite.
+    const bool usesGain = mType == kPeakingEQ || mType == kLowShelf || mType == kHighShelf;
+    return finiteCoefficients(into) && (!usesGain || std::isfinite(std::pow(10.0, design->gainDb / 20.0)));
+}
+
+bool RbjFilterBank::designFiniteOrNoneLocked() const noexcept
+{
+    RBJ::BiquadFilter coefficients;
+    return designLocked(coefficients) || !namesFilter(mType) || !currentDesignLocked();
 }
 
 std::optional<RbjFilterBank::Design> RbjFilterBank::currentDesignLocked() const
@@ -93,7 +147,15 @@ void RbjFilterBank::redesignWith(T& field, T value, bool (*changes)(T, T) noexce
     const std::lock_guard lock(mMutex);
     if (!changes(field, value))
         return;
+    // A value that gives the selected type no finite design is refused: the last good
+    // design stays, and the value is not stored.
+    const T previous = field;
     field = value;
+    if (!designFiniteOrNoneLocked())
+    {
+        field = previous;
+        return;
+    }
     mDirty = true;
     rebuildLocked();
 }
@@ -143,5 +205,13 @@ void RbjFilterBank::process(double** buffers, int n)
         return;
     for (int c = 0; c < mChannels; ++c)
         if (auto& filter = mFilters[static_cast<std::size_t>(mType + c)])
+        {
+            // What the history would keep: a sample that is not finite or beyond any audio.
+            fw::SampleGuard::admitInPlace(buffers[c], static_cast<std::size_t>(std::max(n, 0)));
             filter->process(buffers[c], n);
+            // Only a design of absurd gain (a Q of 1e300) overflows the history; it starts
+            // again from silence rather than stay broken.
+            if (!std::isfinite(filter->y1) || !std::isfinite(filter->y2))
+                filter->x1 = filter->x2 = filter->y1 = filter->y2 = 0.0;
+        }
 }

@@ -41,7 +41,9 @@ public:
     void setType(int type);
     void setSampleRate(int sampleRate);
     void setFrequency(int hz);
-    // Gains and Q that are not finite are refused.
+    // Gains and Q that are not finite are refused; so is any setting that would give the
+    // selected type a design that is not finite (coefficients, or a largest gain of
+    // 10^(gain/20) that overflows: some 6,000 dB), which keeps the last good one.
     void setGain(double gainDb);
     void setQ(double q);
     int getType() const;
@@ -59,7 +61,8 @@ public:
     void markDirty();
 
     // Filters buffers[0 .. channels - 1], n samples each, in place; only while enabled and
-    // not bypassed, and only for a type code that names a filter. Allocates nothing.
+    // not bypassed, and only for a type code that names a filter. A sample that is not
+    // finite or is beyond any audio (fw::SampleGuard) enters as 0. Allocates nothing.
     void process(double** buffers, int n);
 
     // What a design is made from, once the limits are applied.
@@ -77,6 +80,10 @@ private:
     // at a rate too low for one).
     void rebuildLocked();
     std::optional<Design> currentDesignLocked() const;
+    // With mMutex held: the coefficients of the selected type's design; false when there
+    // is none, or when its coefficients or its largest gain are not finite.
+    bool designLocked(RBJ::BiquadFilter& into) const noexcept;
+    bool designFiniteOrNoneLocked() const noexcept;
     // A setting that shapes the design: stored and redesigned when `changes` says so.
     template <class T>
     void redesignWith(T& field, T value, bool (*changes)(T stored, T value) noexcept);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
+
+#include "framework/dsp/SampleGuard.h"
 
 namespace
 {
@@ -61,16 +64,30 @@ ReflectionPlayback::ReflectionPlayback()
         history.setSampleRate(kDefaultSampleRate, kHistoryMs);
 }
 
-void ReflectionPlayback::setSampleRate(double sampleRate)
+bool ReflectionPlayback::setSampleRate(double sampleRate)
 {
-    if (!(sampleRate > 0.0) || sampleRate == mSampleRate)
-        return;
+    if (!fw::SampleGuard::acceptsRate(sampleRate))
+        return false;
+    if (sampleRate == mSampleRate)
+        return true;
+    // Both histories' memory is had first, so that a failure changes nothing.
+    try
+    {
+        const auto samples = static_cast<std::size_t>(std::round(sampleRate * kHistoryMs / 1000.0));
+        for (auto& history : mHistories)
+            history.buffer.reserve(samples);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
     mSampleRate = sampleRate;
     for (auto& history : mHistories)
         history.setSampleRate(sampleRate, kHistoryMs);
     mCrossfadeLength = crossfadeFrames(sampleRate);
     mCurrent.designFilters(sampleRate);
     mPrevious.designFilters(sampleRate);
+    return true;
 }
 
 void ReflectionPlayback::install(PathSet& incoming, double designedForRate) noexcept
@@ -110,7 +127,7 @@ void ReflectionPlayback::processPiece(const double* in[2], double* out[2], int c
         if (out[c] == nullptr)
             continue;
         for (int i = 0; i < count; ++i)
-            out[c][i] = in[c] != nullptr ? in[c][i] * levels.dry : 0.0;
+            out[c][i] = in[c] != nullptr ? fw::SampleGuard::admitted(in[c][i]) * levels.dry : 0.0;
     }
 
     if (!mCrossfadeActive)

@@ -29,9 +29,10 @@ public:
 
     ReflectionPlayback();
 
-    // Resizes the histories and redesigns the paths' filters; a rate of 0 or less,
-    // or the current rate, changes nothing.
-    void setSampleRate(double sampleRate);
+    // Resizes the histories and redesigns the paths' filters. A rate outside
+    // 0 .. fw::SampleGuard::kMaxSampleRate (0 itself excluded), or one whose histories
+    // cannot be had, is refused: false, nothing changed. The current rate changes nothing.
+    bool setSampleRate(double sampleRate);
     double sampleRate() const noexcept { return mSampleRate; }
 
     // Makes incoming (its filters designed for designedForRate) the current set and
@@ -39,7 +40,8 @@ public:
     // previous set, so that it can be freed elsewhere.
     void install(PathSet& incoming, double designedForRate) noexcept;
 
-    // inputs and outputs hold a left and a right pointer, any of which may be null.
+    // inputs and outputs hold a left and a right pointer, any of which may be null. An
+    // input sample that is not finite or is beyond any audio (fw::SampleGuard) acts as 0.
     void process(const double* const* inputs, double* const* outputs, int count,
                  const PlaybackLevels& levels) noexcept;
 

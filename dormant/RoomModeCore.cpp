@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace
 {
@@ -47,14 +48,28 @@ void RoomModeCore::DiffuserChain::process(double* left, double* right, int count
     }
 }
 
-void RoomModeCore::setSampleRate(int sampleRate)
+bool RoomModeCore::setSampleRate(int sampleRate)
 {
+    // Every line's memory is had first, so that a failure changes nothing.
+    try
+    {
+        const double wanted = std::round(sampleRate * kCapacityMs / 1000.0);
+        const auto samples = static_cast<std::size_t>(wanted > 0.0 ? wanted : 0.0);
+        for (auto* lines : {&mLeftLines, &mRightLines})
+            for (auto& line : *lines)
+                line.buffer.reserve(samples);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
     mSampleRate = sampleRate;
     for (auto* lines : {&mLeftLines, &mRightLines})
         for (auto& line : *lines)
             line.setSampleRate(sampleRate, kCapacityMs);
     mInputDiffusers.design(kInputDiffuserLowestHz, sampleRate);
     mOutputDiffusers.design(kOutputDiffuserLowestHz, sampleRate);
+    return true;
 }
 
 void RoomModeCore::setLinesPerRow(int n) noexcept

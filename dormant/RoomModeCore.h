@@ -16,8 +16,9 @@ public:
     static constexpr int kLinesPerChannel = kRows * kPlacesPerRow;
     static constexpr int kDiffusers = 20;
 
-    // Sizes every line for two seconds at the rate and designs the diffusers.
-    void setSampleRate(int sampleRate);
+    // Sizes every line for two seconds at the rate (above 0) and designs the diffusers;
+    // false, with nothing changed, when the memory cannot be had.
+    bool setSampleRate(int sampleRate);
     int sampleRate() const noexcept { return mSampleRate; }
 
     void setLinesPerRow(int n) noexcept;

@@ -17,13 +17,15 @@ public:
     RoomModeProcessor();
 
     // Sets up the network for the rate and restores the default room (3 x 1 x 1 m);
-    // the room setters must follow. A rate of 0 or less is ignored. Until the first
-    // prepare, process passes the audio through unchanged.
+    // the room setters must follow. A rate of 0 or less, or above
+    // fw::SampleGuard::kMaxSampleRate, or one whose line memory cannot be had, is ignored.
+    // Until the first prepare, process passes the audio through unchanged.
     void prepare(int sampleRate);
 
     void setRoomWidthCm(int cm);
     void setRoomLengthCm(int cm);
     int getRoomLengthCm() const noexcept { return mRoomLengthCm; }
+    // A distance whose placement gives a shelf no finite design is refused.
     void setListenerDistanceCm(int cm);
     void setSpeakerDistanceCm(int cm);
     int getSpeakerDistanceCm() const noexcept { return mSpeakerDistanceCm; }
@@ -40,11 +42,13 @@ public:
     // Clears the network's stored line outputs between passages.
     void reset() noexcept;
 
-    // Processes the left (first) and right (second) channel in place.
+    // Processes the left (first) and right (second) channel in place. A sample that is not
+    // finite or is beyond any audio (fw::SampleGuard) enters as 0.
     void process(double* const* channels, int frames) noexcept;
 
 private:
-    void updatePlacement();
+    // False, with nothing changed, when the placement gives a shelf no finite design.
+    bool updatePlacement();
     void processChunk(double* left, double* right, int frames) noexcept;
 
     int mRoomWidthCm = 1;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "framework/dsp/SampleGuard.h"
+
 namespace
 {
 using fw::FilterDesign;
@@ -190,6 +192,12 @@ void eqBand::setStereoMode(int mode) noexcept
 {
     if (mode >= kStereo && mode <= kSideOnly)
         mStereoMode = mode;
+}
+
+void eqBand::setDrive(double drive) noexcept
+{
+    if (std::isfinite(drive))
+        mDrive = drive;
 }
 
 void eqBand::setChannels(int channels) noexcept { mChannels = std::clamp(channels, 1, kMaxChannels); }
@@ -397,6 +405,10 @@ void eqBand::process(double** buffers, int n) noexcept
     std::unique_lock build(mBuildMutex, std::try_to_lock);
     if (!build.owns_lock())
         return;
+
+    // Before the followers and the filters, which would keep it.
+    for (int c = 0; c < mChannels; ++c)
+        fw::SampleGuard::admitInPlace(buffers[c], static_cast<std::size_t>(n));
 
     applyDirty();
     if (mDynamic)

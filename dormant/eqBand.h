@@ -54,7 +54,8 @@ public:
     void setBypass(bool bypass) noexcept { mBypass = bypass; }
     // Modes outside 0 .. 2 are ignored.
     void setStereoMode(int mode) noexcept;
-    void setDrive(double drive) noexcept { mDrive = drive; }
+    // A drive that is not finite is refused.
+    void setDrive(double drive) noexcept;
     // Clamped to 1 .. 2.
     void setChannels(int channels) noexcept;
 
@@ -79,7 +80,8 @@ public:
     // Clears the history of the current type's main filters.
     void reset() noexcept;
 
-    // Filters n samples of each channel in place.
+    // Filters n samples of each channel in place. A sample that is not finite or is
+    // beyond any audio (fw::SampleGuard) enters as 0.
     void process(double** buffers, int n) noexcept;
 
 private:

@@ -1,6 +1,7 @@
 #include "editor/MetersDocument.h"
 
 #include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,10 @@ constexpr float kDecibelsPerDecade = 20.0f;
 
 double MetersDocument::levelDb(float level) noexcept
 {
+    // A level that is not finite (broken output) shows as the largest there is, far over
+    // full scale: never as silence, and never as a JSON null that the page would skip.
+    if (!(level <= std::numeric_limits<float>::max()))
+        level = std::numeric_limits<float>::max();
     return level > kLevelFloor ? static_cast<double>(kDecibelsPerDecade * std::log10(level)) : kSilentDb;
 }
 

@@ -21,7 +21,8 @@ public:
         float boost = 0.0f;
     };
 
-    // 20 x log10 of a linear level in single precision, kSilentDb at or below kLevelFloor.
+    // 20 x log10 of a linear level in single precision, kSilentDb at or below kLevelFloor;
+    // a level that is not finite counts as the largest finite float.
     static double levelDb(float level) noexcept;
 
     static std::string text(const Levels& levels);

@@ -2,15 +2,18 @@
 
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstddef>
 #include <vector>
 
-// The host's input channels as the engines see them: a NaN or an infinity from upstream
+#include "framework/dsp/SampleGuard.h"
+
+// The host's input channels as the engines see them: a NaN, an infinity or a finite
+// sample so large that the oversampler's or the detector's arithmetic overflows on it
 // would stay in the recursive filters and followers until the next reset, so such
-// samples enter as 0. A block of finite samples is passed on as it is, uncopied; only a
-// channel that holds a non-finite sample is copied, into a buffer sized at reset.
+// samples enter as 0 (fw::SampleGuard). A block within the bound is passed on as it is,
+// uncopied; only a channel that holds a sample beyond it is copied, into a buffer sized
+// at reset.
 template <std::size_t Channels>
 class FiniteInputs
 {
@@ -23,23 +26,24 @@ public:
                 copy.resize(static_cast<std::size_t>(blockSize));
     }
 
-    // Channel c of the block (null stays null), with non-finite samples as 0. A block
-    // longer than any prepared for grows the copy, as the mono copy does.
+    // Channel c of the block (null stays null), with the samples the guard does not admit
+    // as 0. A block longer than any prepared for grows the copy, as the mono copy does.
     const double* channel(std::size_t c, const double* input, std::size_t nFrames)
     {
-        if (input == nullptr || c >= Channels || allFinite(input, nFrames))
+        if (input == nullptr || c >= Channels || fw::SampleGuard::admitsAll(input, nFrames))
             return input;
         std::vector<double>& copy = mCopies[c];
         if (copy.size() < nFrames)
             copy.resize(nFrames);
         for (std::size_t i = 0; i < nFrames; ++i)
-            copy[i] = std::isfinite(input[i]) ? input[i] : 0.0;
+            copy[i] = fw::SampleGuard::admitted(input[i]);
         return copy.data();
     }
 
-    // One pass of integer operations without branches, which the compiler turns into
-    // vector code. A sample is not finite when its exponent bits are all set; adding one
-    // to the lowest exponent bit then carries into the top bit, and only then.
+    // Whether every sample is finite (the output check of the meters). One pass of integer
+    // operations without branches, which the compiler turns into vector code. A sample is
+    // not finite when its exponent bits are all set; adding one to the lowest exponent bit
+    // then carries into the top bit, and only then.
     static bool allFinite(const double* x, std::size_t n) noexcept
     {
         constexpr std::uint64_t kExponent = 0x7ff0'0000'0000'0000;

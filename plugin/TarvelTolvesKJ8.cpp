@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -229,7 +230,8 @@ void TarvelTolvesKJ8::ProcessAudioBlock(const double* const* inputs, double* con
     std::array<float, kNumEngines> inPeak{}, outPeak{};
     double gainChange = 0.0;
 
-    // What the engines and the mono copy see: every input with non-finite samples as 0.
+    // What the engines and the mono copy see: every input with the samples the guard does
+    // not admit (not finite, or beyond any audio) as 0.
     std::array<const double*, kNumEngines> finite{};
     for (std::size_t i = 0; i < finite.size(); ++i)
         finite[i] = mFiniteInputs.channel(i, inputOf(static_cast<int>(i)), frames);
@@ -282,8 +284,11 @@ void TarvelTolvesKJ8::ProcessAudioBlock(const double* const* inputs, double* con
             }
             if (source != nullptr)
             {
+                // Output that is not finite reads as over full scale, never as silence.
+                const bool outputFinite = FiniteInputs<kNumEngines>::allFinite(outputs[i], frames);
                 inPeak[static_cast<std::size_t>(i)] = static_cast<float>(engine.mInputPeak);
-                outPeak[static_cast<std::size_t>(i)] = static_cast<float>(engine.mOutputPeak);
+                outPeak[static_cast<std::size_t>(i)] =
+                    outputFinite ? static_cast<float>(engine.mOutputPeak) : std::numeric_limits<float>::infinity();
                 engine.mInputPeak = 0.0;
                 engine.mOutputPeak = 0.0;
                 const double change = engine.mMaxGainChangeDb.load(std::memory_order_relaxed);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 namespace
 {
@@ -406,6 +407,22 @@ TEST(BackgroundRenderer, SettersClampAndPlace)
     EXPECT_EQ(r.getChannels(), 1);
     r.setChannels(7);
     EXPECT_EQ(r.getChannels(), 2);
+}
+
+// A rate the playback cannot hold reached an undefined conversion to int, or threw
+// std::bad_alloc after the stored rates had changed. It is refused first: nothing
+// escapes, the dry signal plays on, and a working rate is still taken afterwards.
+TEST(BackgroundRenderer, RatesItCannotHoldAreRefused)
+{
+    BackgroundRenderer r;
+    for (const double rate : {std::numeric_limits<double>::infinity(), 0x1p31, 3e9, 1e300, 768001.0})
+        EXPECT_NO_THROW(r.setSampleRate(rate)) << rate;
+    r.setSampleRate(96000.0);
+    std::vector<double> left(512, 0.25), right(512, -0.5);
+    double* channels[2] = {left.data(), right.data()};
+    r.process(channels, channels, 512);
+    EXPECT_EQ(left, std::vector<double>(512, 0.25));
+    EXPECT_EQ(right, std::vector<double>(512, -0.5));
 }
 
 TEST(BackgroundRenderer, SurfaceSetters)

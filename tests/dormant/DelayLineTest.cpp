@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 TEST(DelayLine, ModeLineGivesItsInputBackAfterItsPeriod)
@@ -42,4 +44,26 @@ TEST(DelayLine, InterpolatedReadLagsTheWriteByTheDelay)
         small.write(v);
     small.readInterpolated(1e-19, out.data(), 4);
     EXPECT_EQ(out, (std::vector<double>{1.0, 2.0, 3.0, 4.0}));
+}
+
+// A delay whose product with the rate overflows (1e305 s) made the read position NaN and
+// the index run out of the buffer. The delay is clamped first: the read stays inside the
+// buffer and gives its values.
+TEST(DelayLine, AnAbsurdDelayStillReadsInsideTheBuffer)
+{
+    DelayLine history;
+    history.setSampleRate(1000.0, 100.0); // 100 samples
+    for (int i = 0; i < 150; ++i)
+        history.write(i % 100);
+    std::vector<double> out(300, -1.0);
+    for (const double delay : {1e305, 1e300, std::numeric_limits<double>::max()})
+    {
+        history.readInterpolated(delay, out.data(), static_cast<int>(out.size()));
+        for (const double v : out)
+        {
+            ASSERT_TRUE(std::isfinite(v)) << delay;
+            ASSERT_GE(v, 0.0) << delay;
+            ASSERT_LE(v, 99.0) << delay;
+        }
+    }
 }

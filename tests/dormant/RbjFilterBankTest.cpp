@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "dormant/BadSamples.h"
 #include "support/AllocationCounter.h"
 #include "support/Signals.h"
 
@@ -384,6 +385,67 @@ TEST(RbjFilterBank, FaultySettingsGiveFiniteBoundedOutput)
             for (const double y : io.left)
                 ASSERT_LT(std::abs(y), 10.0);
         }
+}
+
+// No input or setting leaves the bank broken: it has no reset and keeps its history, so
+// a bad sample enters as 0 (the output is the same input's with a 0 there), and a setting
+// whose design is not finite (a gain of 12,000 dB: 10^(gain/20) overflows) is refused:
+// the bank plays on as one that never saw it, through later good settings too.
+TEST(RbjFilterBank, BadSamplesEnterAsZeroAndSettingsWithoutAFiniteDesignAreRefused)
+{
+    const std::vector<double> input = noise(8192);
+    const auto play = [&](RbjFilterBank& bank, std::vector<double> signal) {
+        Stereo io(std::move(signal));
+        for (std::size_t at = 0; at < io.left.size(); at += 512)
+        {
+            double* b[2] = {io.left.data() + at, io.right.data() + at};
+            bank.process(b, 512);
+        }
+        EXPECT_TRUE(signals::allNormalOrZero(io.left.data(), io.left.size()));
+        return io.left;
+    };
+    for (const int type : {RbjFilterBank::kPeakingEQ, RbjFilterBank::kLowShelf, RbjFilterBank::kBandPass})
+        for (const BadSamples& bad : kBadSamples)
+        {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", " << bad.what);
+            RbjFilterBank dirty, clean;
+            configure(dirty, {type, 6.0, 2.0});
+            configure(clean, {type, 6.0, 2.0});
+            EXPECT_EQ(play(dirty, bad.into(input, 700)), play(clean, bad.zeroedIn(input, 700)));
+        }
+
+    struct Refused
+    {
+        const char* what;
+        Setting start;
+        void (*apply)(RbjFilterBank&);
+    };
+    const Refused refused[] = {
+        {"gain 12,000 dB", {RbjFilterBank::kPeakingEQ, 6.0, 0.707}, [](RbjFilterBank& b) { b.setGain(12000.0); }},
+        {"gain 1e308 dB", {RbjFilterBank::kHighShelf, 6.0, 0.707}, [](RbjFilterBank& b) { b.setGain(1e308); }},
+        {"gain -1e308 dB", {RbjFilterBank::kPeakingEQ, 6.0, 0.707}, [](RbjFilterBank& b) { b.setGain(-1e308); }},
+        {"gain 6,200 dB, a finite design of infinite gain", {RbjFilterBank::kLowShelf, 6.0, 0.707},
+         [](RbjFilterBank& b) { b.setGain(6200.0); }},
+        // A low-pass has no gain, so 12,000 dB is taken; a shelf cannot be made with it.
+        {"a shelf after 12,000 dB on a low-pass", {RbjFilterBank::kLowPass, 12000.0, 0.707},
+         [](RbjFilterBank& b) { b.setType(RbjFilterBank::kLowShelf); }},
+    };
+    for (const Refused& r : refused)
+    {
+        SCOPED_TRACE(r.what);
+        RbjFilterBank dirty, clean;
+        configure(dirty, r.start);
+        configure(clean, r.start);
+        const auto first = play(clean, input);
+        r.apply(dirty);
+        EXPECT_EQ(dirty.getGain(), clean.getGain());
+        EXPECT_EQ(dirty.getType(), clean.getType());
+        EXPECT_EQ(play(dirty, input), first);
+        // A good setting afterwards is taken by both alike.
+        dirty.setGain(-3.0);
+        clean.setGain(-3.0);
+        EXPECT_EQ(play(dirty, input), play(clean, input));
+    }
 }
 
 TEST(RbjFilterBank, ProcessAllocatesNothing)

@@ -1,5 +1,7 @@
 #include "dormant/ReflectionPlayback.h"
 
+#include "dormant/BadSamples.h"
+
 #include "support/AllocationCounter.h"
 #include "support/Signals.h"
 
@@ -212,6 +214,53 @@ TEST(ReflectionPlayback, NonFiniteInputEntersTheHistoryAsSilence)
     // The dry path is a plain gain; the reflections of the bad samples are silence.
     EXPECT_TRUE(signals::allNormalOrZero(outLeft.data() + 12, outLeft.size() - 12));
     EXPECT_TRUE(signals::allNormalOrZero(outRight.data(), outRight.size()));
+}
+
+// A bad input sample acts as 0 on the dry path and in the histories alike: the output
+// is the same input's with a 0 there. A rate the histories cannot be sized for is refused
+// before any conversion, and leaves the playback as one that never saw it; 768 kHz works.
+TEST(ReflectionPlayback, BadSamplesActAsZeroAndRatesItCannotHoldAreRefused)
+{
+    const auto make = [] {
+        auto playback = std::make_unique<ReflectionPlayback>();
+        PathSet set = setOf({path(0.0005, 0.7, 0, 0, 5000.0, 100.0), path(0.002, 0.4, 1, 1), path(0.001, 0.3, 0, 1)});
+        playback->install(set, kRate);
+        return playback;
+    };
+    const PlaybackLevels levels{0.8, 1.0, 1.0, 1};
+    const auto left = signals::noise(6000, 3), right = signals::noise(6000, 4);
+    for (const BadSamples& bad : kBadSamples)
+    {
+        SCOPED_TRACE(bad.what);
+        const auto dirty = make(), clean = make();
+        const std::vector<double> badLeft = bad.into(left, 1000), badRight = bad.into(right, 3000);
+        const std::vector<double> zeroLeft = bad.zeroedIn(left, 1000), zeroRight = bad.zeroedIn(right, 3000);
+        const std::vector<double>* got[2] = {&badLeft, &badRight};
+        const std::vector<double>* want[2] = {&zeroLeft, &zeroRight};
+        const auto a = play(*dirty, got, levels, left.size(), 9, 700);
+        const auto b = play(*clean, want, levels, left.size(), 9, 700);
+        for (int c = 0; c < 2; ++c)
+        {
+            EXPECT_TRUE(signals::allNormalOrZero(a[c].data(), a[c].size()));
+            EXPECT_EQ(a[c], b[c]) << "channel " << c;
+        }
+    }
+
+    const std::vector<double>* inputs[2] = {&left, &right};
+    for (const double rate : {std::numeric_limits<double>::infinity(), 0x1p31, 3e9, 768001.0, 1e300})
+    {
+        SCOPED_TRACE(rate);
+        const auto dirty = make(), clean = make();
+        EXPECT_FALSE(dirty->setSampleRate(rate));
+        EXPECT_EQ(dirty->sampleRate(), kRate);
+        EXPECT_EQ(dirty->history(0).length(), 441000);
+        EXPECT_EQ(dirty->crossfadeLength(), kFade);
+        EXPECT_EQ(play(*dirty, inputs, levels, left.size(), 2, 500), play(*clean, inputs, levels, left.size(), 2, 500));
+    }
+    const auto fast = make();
+    EXPECT_TRUE(fast->setSampleRate(768000.0));
+    EXPECT_EQ(fast->history(1).length(), 7680000);
+    EXPECT_EQ(fast->crossfadeLength(), 38400);
 }
 
 TEST(ReflectionPlayback, SampleRateResizesHistoriesAndRedesignsFilters)

@@ -1,5 +1,6 @@
 #include "dormant/RoomModeProcessor.h"
 
+#include "dormant/BadSamples.h"
 #include "support/AllocationCounter.h"
 #include "support/Signals.h"
 
@@ -330,6 +331,62 @@ TEST(RoomModeProcessor, ZeroWidthAndResetKeepTheOutputFinite)
     run(*p, s, s.size() / 2, s.size() / 2);
     EXPECT_TRUE(signals::allNormalOrZero(s.left.data(), s.size()));
     EXPECT_TRUE(signals::allNormalOrZero(s.right.data(), s.size()));
+}
+
+// No input or setting leaves the processor broken. A bad sample used to stay in the
+// shelves and the diffusers, past reset and prepare; it now enters as 0, so the output
+// is the same input's with a 0 there. A rate it cannot hold, and a placement that gives
+// a shelf no finite design, are refused: it plays on as one that never saw them.
+TEST(RoomModeProcessor, BadSamplesEnterAsZeroAndImpossibleSettingsAreRefused)
+{
+    constexpr int kRate = 8000; // two seconds of lines are then 16,000 samples each
+    const Stereo input(6000, 12);
+    const auto play = [&](RoomModeProcessor& p, Stereo s) {
+        for (std::size_t at = 0; at < s.size(); at += 1000)
+            run(p, s, at, std::min<std::size_t>(1000, s.size() - at));
+        EXPECT_TRUE(signals::allNormalOrZero(s.left.data(), s.size()));
+        EXPECT_TRUE(signals::allNormalOrZero(s.right.data(), s.size()));
+        return s;
+    };
+    for (const BadSamples& bad : kBadSamples)
+    {
+        SCOPED_TRACE(bad.what);
+        const auto dirty = placedProcessor(kRate), clean = placedProcessor(kRate);
+        Stereo got = input, want = input;
+        got.left = bad.into(got.left, 500);
+        got.right = bad.into(got.right, 2500);
+        want.left = bad.zeroedIn(want.left, 500);
+        want.right = bad.zeroedIn(want.right, 2500);
+        const Stereo a = play(*dirty, got), b = play(*clean, want);
+        EXPECT_EQ(a.left, b.left);
+        EXPECT_EQ(a.right, b.right);
+    }
+
+    struct Refused
+    {
+        const char* what;
+        void (*apply)(RoomModeProcessor&);
+    };
+    const Refused refused[] = {
+        {"rate above 768 kHz", [](RoomModeProcessor& p) { p.prepare(768001); }},
+        {"largest int rate", [](RoomModeProcessor& p) { p.prepare(INT_MAX); }},
+        {"negative rate", [](RoomModeProcessor& p) { p.prepare(-44100); }},
+        // With a negative length the boundary shelf's gain is about -1.6e10 dB.
+        {"speakers at INT_MIN in a room of length -1", [](RoomModeProcessor& p) { p.setSpeakerDistanceCm(INT_MIN); }},
+    };
+    for (const Refused& r : refused)
+    {
+        SCOPED_TRACE(r.what);
+        const auto dirty = placedProcessor(kRate), clean = placedProcessor(kRate);
+        for (RoomModeProcessor* p : {dirty.get(), clean.get()})
+            p->setRoomLengthCm(-1);
+        r.apply(*dirty);
+        EXPECT_EQ(dirty->getSpeakerDistanceCm(), clean->getSpeakerDistanceCm());
+        EXPECT_EQ(dirty->getBoundaryShelfGainDb(), clean->getBoundaryShelfGainDb());
+        const Stereo a = play(*dirty, input), b = play(*clean, input);
+        EXPECT_EQ(a.left, b.left);
+        EXPECT_EQ(a.right, b.right);
+    }
 }
 
 TEST(RoomModeProcessor, ProcessDoesNotAllocate)

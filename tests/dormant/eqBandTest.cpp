@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "dormant/BadSamples.h"
 #include "dormant/StereoBuffer.h"
 #include "support/AllocationCounter.h"
 #include "support/Signals.h"
@@ -491,6 +492,65 @@ TEST(eqBand, FaultyValuesAreRefusedOrLimited)
     StereoBuffer tone(signals::sine(20000.0, 44100, 8192), signals::sine(20000.0, 44100, 8192));
     tone.run(*notch, 256);
     EXPECT_LT(signals::amplitudeAt(tone.left, 20000.0, 44100, 4096, 8192), 1e-3);
+}
+
+// No input or setting leaves a band broken. A bad sample used to pin the dynamic
+// mode's followers (at infinity the band sat at 20 kHz, Q 8, for good) or to stay in
+// the filters; it now enters as 0, so the output is the same input's with a 0 there.
+// A drive that is not finite is refused: the output is that of a band that never saw it.
+TEST(eqBand, BadSamplesEnterAsZeroAndANonFiniteDriveIsRefused)
+{
+    struct Setup
+    {
+        const char* what;
+        int type;
+        bool dynamic, saturation;
+        int stereoMode;
+    };
+    const Setup setups[] = {
+        {"dynamic bell", 4, true, false, eqBand::kStereo},
+        {"dynamic Butterworth band shelf, saturated, mid only", 5, true, true, eqBand::kMidOnly},
+        {"low shelf", 6, false, false, eqBand::kStereo},
+    };
+    // Identical random offsets for the two bands of a comparison.
+    const auto band = [](const Setup& s) {
+        std::srand(42);
+        auto b = bandOf(s.type, 2000, 1.0, 12.0);
+        b->setDynamic(s.dynamic);
+        b->setSaturation(s.saturation);
+        b->setStereoMode(s.stereoMode);
+        return b;
+    };
+    const std::vector<double> left = signals::sine(2000.0, kRate, 8192, 0.5);
+    const std::vector<double> right = signals::sine(700.0, kRate, 8192, 0.3);
+    for (const Setup& setup : setups)
+        for (const BadSamples& bad : kBadSamples)
+        {
+            SCOPED_TRACE(testing::Message() << setup.what << ", " << bad.what);
+            auto dirty = band(setup), clean = band(setup);
+            StereoBuffer got(bad.into(left, 1000), bad.into(right, 3000));
+            StereoBuffer want(bad.zeroedIn(left, 1000), bad.zeroedIn(right, 3000));
+            got.run(*dirty, 256);
+            want.run(*clean, 256);
+            ASSERT_TRUE(signals::allNormalOrZero(got.left.data(), got.left.size()));
+            ASSERT_TRUE(signals::allNormalOrZero(got.right.data(), got.right.size()));
+            EXPECT_EQ(got.left, want.left);
+            EXPECT_EQ(got.right, want.right);
+        }
+
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    for (const double drive : {std::numeric_limits<double>::quiet_NaN(), kInf, -kInf})
+    {
+        SCOPED_TRACE(drive);
+        auto dirty = band(setups[1]), clean = band(setups[1]);
+        dirty->setDrive(drive);
+        StereoBuffer got(left, right), want(left, right);
+        got.run(*dirty, 256);
+        want.run(*clean, 256);
+        ASSERT_TRUE(signals::allNormalOrZero(got.left.data(), got.left.size()));
+        EXPECT_EQ(got.left, want.left);
+        EXPECT_EQ(got.right, want.right);
+    }
 }
 
 TEST(eqBand, ProcessDoesNotAllocate)

@@ -1,6 +1,8 @@
 #include "PluginFixture.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "support/AllocationCounter.h"
@@ -80,6 +82,53 @@ TEST_F(NonFiniteInputTest, ANonFiniteSampleEntersAsZeroInEveryLayout)
             }
 }
 
+// A burst of finite samples far beyond any audio overflowed the chain and left the
+// channel NaN until the next reset. Beyond the guard's bound they enter as 0 too: the
+// output is that of the same input with the burst as 0, whatever the preset; a burst at
+// the bound itself enters as it is, and the chain stays finite on it.
+TEST_F(NonFiniteInputTest, AHugeBurstEntersAsZeroAndOneAtTheBoundStaysFinite)
+{
+    constexpr double kBound = 0x1p100;
+    constexpr std::size_t kBurst = 100;
+    const double beyond = std::nextafter(kBound, INFINITY);
+    for (const char* preset : {"Init", "Kick Tight", "Heavy Smash"})
+        for (const auto& [nIn, nOut] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{2, 2}})
+            for (const double amplitude : {1e308, 1e306, beyond, kBound})
+            {
+                SCOPED_TRACE(testing::Message() << preset << ", " << nIn << "-" << nOut << ", " << amplitude);
+                const auto dirty = make(), clean = make();
+                for (TarvelTolvesKJ8* plugin : {dirty.get(), clean.get()})
+                {
+                    start(*plugin, nIn, nOut, 48000.0, kBlock);
+                    ASSERT_TRUE(plugin->loadPresetNamed(preset));
+                }
+                // The burst (a square wave at the amplitude), then a sine at -6 dB.
+                const auto length = static_cast<std::size_t>(kBlock) * kBlocks;
+                std::vector<std::vector<double>> input(2, std::vector<double>(length));
+                for (auto& channel : input)
+                    for (std::size_t i = 0; i < channel.size(); ++i)
+                        channel[i] = (i < kBurst ? 0.0 : 0.5) * std::sin(0.05 * static_cast<double>(i));
+                const auto want = render(*clean, input, nOut);
+                for (auto& channel : input)
+                    for (std::size_t i = 0; i < kBurst; ++i)
+                        channel[i] = std::copysign(amplitude, std::sin(0.3 * static_cast<double>(i) + 0.1));
+                const auto got = render(*dirty, input, nOut);
+
+                const bool admitted = amplitude <= kBound;
+                bool differs = false;
+                for (std::size_t c = 0; c < got.size(); ++c)
+                    for (std::size_t i = 0; i < got[c].size(); ++i)
+                    {
+                        ASSERT_TRUE(std::isfinite(got[c][i])) << "channel " << c << ", frame " << i;
+                        ASSERT_TRUE(admitted || got[c][i] == want[c][i]) << "channel " << c << ", frame " << i;
+                        differs = differs || got[c][i] != want[c][i];
+                    }
+                EXPECT_EQ(differs, admitted);
+                EXPECT_TRUE(std::isfinite(dirty->meters().outL));
+                EXPECT_GT(dirty->meters().outL, 0.0f);
+            }
+}
+
 TEST_F(NonFiniteInputTest, BypassPassesTheInputOnAsItIs)
 {
     const auto plugin = make();
@@ -90,6 +139,40 @@ TEST_F(NonFiniteInputTest, BypassPassesTheInputOnAsItIs)
     const auto output = render(*plugin, input, 2);
     EXPECT_TRUE(std::isnan(output[0][7]));
     EXPECT_EQ(output[1], input[1]);
+}
+
+// The guard's scan at the edges of its bound and of the finite range, against a plain
+// comparison of magnitudes; a block that holds a sample beyond it is copied with that
+// sample, and only that one, as 0.
+TEST(FiniteInputs, TheGuardAdmitsMagnitudesUpToItsBoundAndNoMore)
+{
+    constexpr double kBound = 0x1p100;
+    constexpr double kMax = std::numeric_limits<double>::max();
+    const double samples[] = {kBound, -kBound, std::nextafter(kBound, 0.0), std::nextafter(kBound, INFINITY),
+                              std::nextafter(-kBound, -INFINITY), 1e308, -kMax, 0.0, -0.0,
+                              std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                              -std::numeric_limits<double>::quiet_NaN()};
+    for (const double x : samples)
+    {
+        SCOPED_TRACE(x);
+        const bool within = std::fabs(x) <= 1.2676506002282294e30; // 2^100 written out
+        for (std::size_t at = 0; at < 11; ++at)
+        {
+            std::vector<double> block(11, 0.5);
+            block[at] = x;
+            EXPECT_EQ(fw::SampleGuard::admitsAll(block.data(), block.size()), within);
+            FiniteInputs<2> inputs;
+            inputs.prepare(11);
+            const double* seen = inputs.channel(0, block.data(), block.size());
+            EXPECT_EQ(seen == block.data(), within);
+            for (std::size_t i = 0; i < block.size(); ++i)
+            {
+                const std::uint64_t want = i == at && !within ? 0u : std::bit_cast<std::uint64_t>(block[i]);
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(seen[i]), want) << i;
+            }
+        }
+    }
 }
 
 // The scan's bit test at the edges of the finite range, against std::isfinite.
