@@ -8,8 +8,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(StateFuzzer PresetFuzzer PreferencesFuzzer PageMessageFuzzer)
-declare -A corpus=([StateFuzzer]=state [PresetFuzzer]=preset [PreferencesFuzzer]=preferences [PageMessageFuzzer]=page)
+[ ${#targets[@]} -gt 0 ] || targets=(StateFuzzer PresetFuzzer PreferencesFuzzer PageMessageFuzzer WavInputFuzzer)
+declare -A corpus=([StateFuzzer]=state [PresetFuzzer]=preset [PreferencesFuzzer]=preferences [PageMessageFuzzer]=page [WavInputFuzzer]=wav)
 
 cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build/fuzz -j "${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"

@@ -63,6 +63,7 @@ int runParamsCommand(const std::vector<std::string>& args)
             if (c + 1 < kColumns)
                 line += std::string(width[c] - row[c].size() + 1, ' ');
         }
+        line.erase(line.find_last_not_of(' ') + 1);
         std::printf("%s\n", line.c_str());
     }
     return 0;

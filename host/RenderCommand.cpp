@@ -123,10 +123,15 @@ std::optional<RenderOptions> parseOptions(const std::vector<std::string>& args, 
                 return std::nullopt;
             }
         }
-        else if (arg == "--load-state")
-            options.loadState = value;
-        else if (arg == "--save-state")
-            options.saveState = value;
+        else if (arg == "--load-state" || arg == "--save-state")
+        {
+            if (value.empty())
+            {
+                error = arg + " needs a file name, not an empty one";
+                return std::nullopt;
+            }
+            (arg == "--load-state" ? options.loadState : options.saveState) = value;
+        }
         else
         {
             error = "unknown option '" + arg + "'";
@@ -136,6 +141,11 @@ std::optional<RenderOptions> parseOptions(const std::vector<std::string>& args, 
     if (positional.empty() || positional.size() > 2)
     {
         error = "render takes [INPUT] OUTPUT";
+        return std::nullopt;
+    }
+    if (std::find(positional.begin(), positional.end(), std::string()) != positional.end())
+    {
+        error = "render takes [INPUT] OUTPUT, and neither may be an empty name";
         return std::nullopt;
     }
     options.output = positional.back();
