@@ -420,6 +420,7 @@ TEST_F(HostCommandTest, AwkwardPathsForTheOutputAndTheStateFiles)
     enum Kind
     {
         Device,
+        FullDevice, // every write fails: the state fails after the audio was written
         Fifo,
         Link,
         Folder,
@@ -435,7 +436,9 @@ TEST_F(HostCommandTest, AwkwardPathsForTheOutputAndTheStateFiles)
         const char* message; // in the one line of a failure
     } cases[] = {
         {Device, Output, 0, ""},         {Device, LoadState, 1, "not a regular file"},
-        {Device, SaveState, 0, ""},      {Fifo, Output, 0, ""},
+        {Device, SaveState, 0, ""},      {FullDevice, Output, 1, "No space left"},
+        {FullDevice, LoadState, 1, "not a regular file"}, {FullDevice, SaveState, 1, "No space left"},
+        {Fifo, Output, 0, ""},
         {Fifo, LoadState, 1, "not a regular file"}, {Fifo, SaveState, 0, ""},
         {Link, Output, 0, ""},           {Link, LoadState, 0, ""},
         {Link, SaveState, 0, ""},        {Folder, Output, 1, "is a folder"},
@@ -455,6 +458,7 @@ TEST_F(HostCommandTest, AwkwardPathsForTheOutputAndTheStateFiles)
         switch (c.kind)
         {
         case Device: path = "/dev/null"; break;
+        case FullDevice: path = "/dev/full"; break;
         case Fifo: path = work / "fifo"; ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
         case Link:
             path = work / "link";
