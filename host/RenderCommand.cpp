@@ -19,11 +19,11 @@
 #include "host/AudioFileWriter.h"
 #include "host/BackgroundWriter.h"
 #include "host/BinaryFile.h"
-#include "host/OutputTarget.h"
-#include "host/TemporaryFiles.h"
 #include "host/ChannelLevel.h"
 #include "host/DemoLoop.h"
+#include "host/OutputTarget.h"
 #include "host/ParamAssignment.h"
+#include "host/TemporaryFiles.h"
 #include "host/WavDataLength.h"
 
 namespace

@@ -9,20 +9,27 @@
 
 namespace
 {
-// Written before the slot is marked used, read only while it is; the flag is lock-free,
-// so the handler may read it whatever thread it interrupts.
+enum SlotState : int
+{
+    kFree,
+    kClaimed, // the path is being written
+    kUsed,
+};
+
+// The path is written while the slot is claimed and read only once it is used; the state
+// is lock-free, so the handler may read it whatever thread it interrupts.
 struct Slot
 {
     char path[PATH_MAX];
-    std::atomic<bool> used{false};
+    std::atomic<int> state{kFree};
 };
 Slot gSlots[TemporaryFiles::kSlots];
-static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void removeAndExit(int signal)
 {
     for (Slot& slot : gSlots)
-        if (slot.used.load())
+        if (slot.state.load() == kUsed)
             ::unlink(slot.path);
     // The default action gives the exit status a shell expects of the signal.
     ::signal(signal, SIG_DFL);
@@ -47,10 +54,11 @@ int TemporaryFiles::add(const char* path) noexcept
     for (int i = 0; i < kSlots; ++i)
     {
         Slot& slot = gSlots[i];
-        if (slot.used.load())
+        int expected = kFree;
+        if (!slot.state.compare_exchange_strong(expected, kClaimed))
             continue;
         std::memcpy(slot.path, path, length + 1);
-        slot.used.store(true);
+        slot.state.store(kUsed);
         return i;
     }
     return -1;
@@ -59,5 +67,5 @@ int TemporaryFiles::add(const char* path) noexcept
 void TemporaryFiles::remove(int slot) noexcept
 {
     if (slot >= 0 && slot < kSlots)
-        gSlots[slot].used.store(false);
+        gSlots[slot].state.store(kFree);
 }
