@@ -243,6 +243,12 @@ public:
             const int err = ::open((settings / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(err, STDERR_FILENO);
             ::setenv("TOLVES_SETTINGS_DIR", settings.path().c_str(), 1);
+            // Under AddressSanitizer freed memory is held back (up to 256 MB) before reuse,
+            // which would read as growth.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const std::string options =
+                (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string()) + "quarantine_size_mb=0";
+            ::setenv("ASAN_OPTIONS", options.c_str(), 1);
             ::execl(TOLVES_HOST_BINARY, TOLVES_HOST_BINARY, "editor", option.c_str(),
                     value.empty() ? static_cast<char*>(nullptr) : value.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
