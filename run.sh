@@ -11,6 +11,8 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release --target tolves-host -j "$(nproc)"
 
 if [ $# -eq 0 ]; then
+    # The demo never replaces a file, so the last run's output goes first.
+    rm -f demo-out.wav
     exec build/release/host/tolves-host render demo-out.wav --preset "Kick Tight"
 fi
 exec build/release/host/tolves-host "$@"

@@ -8,9 +8,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(StateFuzzer PresetFuzzer PreferencesFuzzer PageMessageFuzzer DspFuzzer)
+[ ${#targets[@]} -gt 0 ] || targets=(StateFuzzer PresetFuzzer PreferencesFuzzer PageMessageFuzzer WavInputFuzzer DspFuzzer)
 declare -A corpus=([StateFuzzer]=state [PresetFuzzer]=preset [PreferencesFuzzer]=preferences [PageMessageFuzzer]=page
-                   [DspFuzzer]=dsp)
+                   [WavInputFuzzer]=wav [DspFuzzer]=dsp)
 
 cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build/fuzz -j "${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"

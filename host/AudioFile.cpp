@@ -1,8 +1,11 @@
 #include "host/AudioFile.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "host/AudioFileReader.h"
 #include "host/AudioFileWriter.h"
@@ -24,8 +27,26 @@ bool AudioFile::integerFormat(int format)
     }
 }
 
+bool AudioFile::floatFormat(int format) { return (format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT; }
+
+float AudioFile::storedFloat(double x) noexcept
+{
+    // Converting a double outside the float range is undefined, so it is done here.
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    if (std::abs(x) <= kLargest || std::isnan(x))
+        return static_cast<float>(x);
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    return x > 0.0 ? kInfinity : -kInfinity;
+}
+
 bool AudioFile::read(const std::string& path, AudioBuffer& audio, std::string& error)
 {
+    // Read whole, so only a file that ends: not a device or FIFO.
+    if (struct stat info{}; ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    {
+        error = "cannot read '" + path + "': it is not a regular file";
+        return false;
+    }
     AudioFileReader reader;
     if (!reader.open(path, kMaxChannels, error))
         return false;

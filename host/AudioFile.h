@@ -36,4 +36,8 @@ public:
     static int floatWavFormat();
     // Whether samples are stored as integers, which clip beyond full scale.
     static bool integerFormat(int format);
+    // Whether samples are stored as 32-bit floats.
+    static bool floatFormat(int format);
+    // A sample as a 32-bit float file holds it: beyond the largest float it is infinite.
+    static float storedFloat(double x) noexcept;
 };

@@ -1,23 +1,10 @@
 #include "host/AudioFileWriter.h"
 
 #include <sndfile.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
+#include <type_traits>
 
-namespace
-{
-std::string temporaryPathFor(const std::string& path)
-{
-    const std::filesystem::path target(path);
-    std::string name(".");
-    name += target.filename().string();
-    name += ".partial-";
-    name += std::to_string(::getpid());
-    return (target.parent_path() / name).string();
-}
-} // namespace
+#include "host/AudioFile.h"
 
 AudioFileWriter::AudioFileWriter() = default;
 
@@ -38,17 +25,18 @@ bool AudioFileWriter::open(const std::string& path, double sampleRate, int chann
         return false;
     }
     mPath = path;
-    mTemporary = temporaryPathFor(path);
-    mFile.reset(sf_open(mTemporary.c_str(), SFM_WRITE, &info));
+    if (!mTarget.open(path, error))
+        return false;
+    mFile.reset(sf_open_fd(mTarget.descriptor(), SFM_WRITE, &info, SF_FALSE));
     if (!mFile)
     {
         error = "cannot write '" + path + "': " + sf_strerror(nullptr);
-        mTemporary.clear();
+        mTarget.abandon();
         return false;
     }
     sf_command(mFile.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
     mChannels = channels;
-    mFloat = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
+    mFloat = AudioFile::floatFormat(format);
     return true;
 }
 
@@ -56,6 +44,15 @@ namespace
 {
 sf_count_t writeFrames(SNDFILE* file, const float* frames, sf_count_t n) { return sf_writef_float(file, frames, n); }
 sf_count_t writeFrames(SNDFILE* file, const double* frames, sf_count_t n) { return sf_writef_double(file, frames, n); }
+
+template <typename T>
+T stored(double x)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return AudioFile::storedFloat(x);
+    else
+        return x;
+}
 
 // Interleaves n frames of the channel buffers as T and writes them.
 template <typename T>
@@ -69,7 +66,7 @@ bool writeAs(SNDFILE* file, std::vector<T>& interleaved, const double* const* ch
         const double* in = channels[c];
         T* out = interleaved.data() + c;
         for (int i = 0; i < n; ++i)
-            out[static_cast<std::size_t>(i) * width] = static_cast<T>(in[i]);
+            out[static_cast<std::size_t>(i) * width] = stored<T>(in[i]);
     }
     return writeFrames(file, interleaved.data(), n) == n;
 }
@@ -89,25 +86,25 @@ bool AudioFileWriter::write(const double* const* channels, int n, std::string& e
     return true;
 }
 
-bool AudioFileWriter::commit(std::string& error)
+bool AudioFileWriter::finish(std::string& error)
 {
-    mFile.reset();
-    std::error_code ec;
-    std::filesystem::rename(mTemporary, mPath, ec);
-    if (ec)
+    if (!mFile)
+        return true;
+    // Closing writes the header's lengths.
+    const int code = sf_close(mFile.release());
+    if (code != SF_ERR_NO_ERROR)
     {
-        error = "cannot write '" + mPath + "': " + ec.message();
+        error = "error while writing '" + mPath + "': " + sf_error_number(code);
         abandon();
         return false;
     }
-    mTemporary.clear();
     return true;
 }
+
+bool AudioFileWriter::commit(std::string& error) { return finish(error) && mTarget.commit(error); }
 
 void AudioFileWriter::abandon() noexcept
 {
     mFile.reset();
-    if (!mTemporary.empty())
-        std::remove(mTemporary.c_str());
-    mTemporary.clear();
+    mTarget.abandon();
 }

@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "host/OutputTarget.h"
+
 struct sf_private_tag;
 
 // Writes an audio file block by block from one buffer of doubles per channel,
-// through libsndfile. The samples go to a temporary file beside the target that
-// commit renames over it; a writer destroyed without commit removes it, so a failed
-// write never leaves a half-written file. Integer formats clip out-of-range samples
-// instead of wrapping them.
+// through libsndfile, to an OutputTarget: a regular file is written under a temporary
+// name that commit renames over it, and a writer destroyed without commit removes it, so
+// a failed write never leaves a half-written file. Integer formats clip out-of-range
+// samples instead of wrapping them.
 class AudioFileWriter
 {
 public:
@@ -23,7 +25,9 @@ public:
     // be created in it.
     bool open(const std::string& path, double sampleRate, int channels, int format, std::string& error);
     bool write(const double* const* channels, int n, std::string& error);
-    // Closes the file and renames it over the target.
+    // Closes the file, complete but not yet in place.
+    bool finish(std::string& error);
+    // Finishes the file and puts it in place.
     bool commit(std::string& error);
 
 private:
@@ -34,7 +38,8 @@ private:
     void abandon() noexcept;
 
     std::unique_ptr<sf_private_tag, Closer> mFile;
-    std::string mPath, mTemporary;
+    OutputTarget mTarget;
+    std::string mPath;
     int mChannels = 0;
     bool mFloat = false;
     std::vector<float> mFloats;

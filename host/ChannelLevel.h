@@ -20,5 +20,6 @@ public:
 
 private:
     double mPeak = 0.0, mSumOfSquares = 0.0;
+    double mScaledSumOfSquares = 0.0; // of the samples too large to square as they are
     std::size_t mSamples = 0, mNonFinite = 0, mBeyondFullScale = 0;
 };

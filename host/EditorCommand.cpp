@@ -24,6 +24,7 @@ struct EditorOptions
 {
     std::optional<std::string> input;
     bool audio = true;
+    bool help = false;
 };
 
 std::optional<EditorOptions> parseOptions(const std::vector<std::string>& args)
@@ -31,6 +32,11 @@ std::optional<EditorOptions> parseOptions(const std::vector<std::string>& args)
     EditorOptions options;
     for (std::size_t i = 0; i < args.size(); ++i)
     {
+        if (args[i] == "--help" || args[i] == "-h")
+        {
+            options.help = true;
+            return options;
+        }
         if (args[i] == "--no-audio")
             options.audio = false;
         else if (args[i] == "--input" && i + 1 < args.size())
@@ -83,6 +89,11 @@ int runEditorCommand(const std::vector<std::string>& args)
     const auto options = parseOptions(args);
     if (!options)
         return kUsageError;
+    if (options->help)
+    {
+        std::fputs("usage: tolves-host editor [--input FILE | --no-audio]\n", stdout);
+        return 0;
+    }
     auto audio = loadAudio(*options);
     if (!audio)
         return 1;

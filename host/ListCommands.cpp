@@ -1,26 +1,40 @@
 #include "host/ListCommands.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <string>
 
 #include "framework/plugin/PluginFactory.h"
 
 namespace
 {
-bool noArguments(const std::vector<std::string>& args, const char* command)
+constexpr int kHelp = -1;
+
+// 0 with no arguments; kHelp (usage printed) for --help or -h; otherwise 2 with a line.
+int checkNoArguments(const std::vector<std::string>& args, const char* command)
 {
     if (args.empty())
-        return true;
+        return 0;
+    if (std::find_if(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; }) !=
+        args.end())
+    {
+        std::printf("usage: tolves-host %s\n", command);
+        return kHelp;
+    }
     std::fprintf(stderr, "tolves-host: %s takes no arguments\n", command);
-    return false;
+    return 2;
 }
 } // namespace
 
 int runParamsCommand(const std::vector<std::string>& args)
 {
-    if (!noArguments(args, "params"))
-        return 2;
+    if (const int code = checkNoArguments(args, "params"); code != 0)
+        return code == kHelp ? 0 : code;
     const auto plugin = fw::makePlugin({});
-    std::printf("%-3s %-18s %-10s %-10s %-10s %s\n", "id", "name", "default", "min", "max", "unit / options");
+    constexpr std::size_t kColumns = 6;
+    using Row = std::array<std::string, kColumns>;
+    std::vector<Row> rows{{"id", "name", "default", "min", "max", "unit / options"}};
     for (int i = 0; i < plugin->paramCount(); ++i)
     {
         const fw::Param& p = plugin->param(i);
@@ -32,16 +46,33 @@ int runParamsCommand(const std::vector<std::string>& args)
             options += o == 0 ? "" : " | ";
             options += p.optionText(o);
         }
-        std::printf("%-3d %-18s %-10s %-10s %-10s %s\n", i, p.name().c_str(), p.displayText(p.defaultValue()).c_str(),
-                    p.displayText(p.minValue()).c_str(), p.displayText(p.maxValue()).c_str(), options.c_str());
+        rows.push_back({std::to_string(i), p.name(), p.displayText(p.defaultValue()), p.displayText(p.minValue()),
+                        p.displayText(p.maxValue()), options});
+    }
+    // Each column as wide as its longest entry, one space between columns.
+    std::array<std::size_t, kColumns> width{};
+    for (const Row& row : rows)
+        for (std::size_t c = 0; c < kColumns; ++c)
+            width[c] = std::max(width[c], row[c].size());
+    for (const Row& row : rows)
+    {
+        std::string line;
+        for (std::size_t c = 0; c < kColumns; ++c)
+        {
+            line += row[c];
+            if (c + 1 < kColumns)
+                line += std::string(width[c] - row[c].size() + 1, ' ');
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        std::printf("%s\n", line.c_str());
     }
     return 0;
 }
 
 int runPresetsCommand(const std::vector<std::string>& args)
 {
-    if (!noArguments(args, "presets"))
-        return 2;
+    if (const int code = checkNoArguments(args, "presets"); code != 0)
+        return code == kHelp ? 0 : code;
     const auto plugin = fw::makePlugin({});
     const auto names = plugin->listPresetNames();
     for (const bool factory : {true, false})

@@ -13,7 +13,8 @@ void PageMessageReader::read(std::istream& in)
     std::string line;
     while (std::getline(in, line))
     {
-        const std::lock_guard lock(mMutex);
+        std::unique_lock lock(mMutex);
+        mTaken.wait(lock, [this] { return mLines.size() < kMaxQueued; });
         mLines.push_back(std::move(line));
         mArrived.notify_one();
     }
@@ -30,6 +31,7 @@ std::optional<std::string> PageMessageReader::next(Clock::time_point deadline)
         return std::nullopt;
     std::string line = std::move(mLines.front());
     mLines.pop_front();
+    mTaken.notify_one();
     return line;
 }
 

@@ -11,11 +11,13 @@
 
 // Reads the page's messages, one per line, from a stream on a thread of its own, so
 // that the user-interface loop can wait for a message and for its next idle tick at
-// once.
+// once. At most kMaxQueued lines wait to be taken: a sender faster than the loop waits
+// on its pipe, so memory does not grow with a flood of messages.
 class PageMessageReader
 {
 public:
     using Clock = std::chrono::steady_clock;
+    static constexpr std::size_t kMaxQueued = 1024;
 
     // Starts reading at once. The stream must outlive the reader.
     explicit PageMessageReader(std::istream& in);
@@ -34,6 +36,7 @@ private:
 
     mutable std::mutex mMutex;
     std::condition_variable mArrived;
+    std::condition_variable mTaken;
     std::deque<std::string> mLines;
     bool mEnded = false;
     std::thread mThread;

@@ -64,8 +64,10 @@ bool ParamAssignment::parse(const std::string& text, const fw::PluginBase& plugi
     }
     const fw::Param& param = plugin.param(index);
 
+    // A switch or choice takes an option by its text or its index, never a fraction.
+    const bool choice = param.kind() == fw::Param::Kind::Bool || param.kind() == fw::Param::Kind::Enum;
     double value = 0.0;
-    bool found = parseNumber(valueText, value);
+    bool found = parseNumber(valueText, value) && (!choice || value == std::floor(value));
     for (int option = 0; !found && option < param.optionCount(); ++option)
         if (equalIgnoringCase(param.optionText(option), valueText))
         {

@@ -14,8 +14,8 @@ struct ParamAssignment
     double value = 0.0;
 
     // Parses text against the plug-in's parameters. Names match exactly, or ignoring
-    // case; values are numbers in the parameter's unit or, for switches and choices,
-    // one of the option texts. False with a one-line error otherwise.
+    // case; values are numbers in the parameter's unit; switches and choices take one of
+    // the option texts or a whole index. False with a one-line error otherwise.
     static bool parse(const std::string& text, const fw::PluginBase& plugin, ParamAssignment& out,
                       std::string& error);
 };

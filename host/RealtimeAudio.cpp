@@ -24,7 +24,12 @@ void RealtimeAudio::start()
 
 void RealtimeAudio::stop()
 {
-    mRunning.store(false);
+    {
+        // Under the lock, so the thread is either before its wait or woken from it.
+        const std::lock_guard lock(mMutex);
+        mRunning.store(false);
+    }
+    mStopped.notify_all();
     if (mThread.joinable())
         mThread.join();
 }
@@ -58,6 +63,9 @@ void RealtimeAudio::run()
     {
         fillInput();
         mPlugin.hostProcessBlock(inputs.data(), outputs.data(), mBlockSize);
-        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(blockDuration * block));
+        // A block lasts 512 / rate seconds, 8 s at 64 Hz: stop() ends the wait at once.
+        std::unique_lock lock(mMutex);
+        mStopped.wait_until(lock, start + std::chrono::duration_cast<Clock::duration>(blockDuration * block),
+                            [this] { return !mRunning.load(); });
     }
 }

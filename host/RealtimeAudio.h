@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,7 +26,8 @@ public:
     RealtimeAudio& operator=(const RealtimeAudio&) = delete;
 
     void start();
-    // Ends the thread after the block it is in; safe to call more than once.
+    // Ends the thread after the block it is in, without waiting for the block's time to
+    // pass; safe to call more than once.
     void stop();
 
 private:
@@ -39,5 +42,7 @@ private:
     std::vector<std::vector<double>> mInput;
     std::vector<std::vector<double>> mOutput;
     std::atomic<bool> mRunning{false};
+    std::mutex mMutex;
+    std::condition_variable mStopped;
     std::thread mThread;
 };

@@ -1,5 +1,6 @@
 #include "host/RenderCommand.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +21,9 @@
 #include "host/BinaryFile.h"
 #include "host/ChannelLevel.h"
 #include "host/DemoLoop.h"
+#include "host/OutputTarget.h"
 #include "host/ParamAssignment.h"
+#include "host/TemporaryFiles.h"
 #include "host/WavDataLength.h"
 
 namespace
@@ -34,16 +37,23 @@ constexpr int kExitUsage = 2;
 
 struct RenderOptions
 {
-    std::string input; // empty: the demo loop
+    std::optional<std::string> input; // none: the demo loop
     std::string output;
     std::string preset;
     std::vector<std::string> sets;
     double tempo = 0.0;
     int block = kDefaultBlock;
     fw::PluginFormat format = fw::PluginFormat::Vst3;
-    std::string loadState;
-    std::string saveState;
+    std::optional<std::string> loadState;
+    std::optional<std::string> saveState;
+    bool help = false;
 };
+
+const char* const kUsage =
+    "usage: tolves-host render [INPUT] OUTPUT [--preset NAME] [--set NAME=VALUE ...] [--tempo BPM]\n"
+    "                          [--block N] [--format vst3|aax] [--load-state FILE] [--save-state FILE]\n"
+    "  With INPUT, renders it to OUTPUT, replacing OUTPUT. Without, renders the demo drum loop to\n"
+    "  OUTPUT, which must not exist yet: the demo never replaces a file.\n";
 
 int fail(int code, const std::string& message)
 {
@@ -65,6 +75,11 @@ std::optional<RenderOptions> parseOptions(const std::vector<std::string>& args, 
     for (std::size_t i = 0; i < args.size(); ++i)
     {
         const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h")
+        {
+            options.help = true;
+            return options;
+        }
         if (arg.rfind("--", 0) != 0)
         {
             positional.push_back(arg);
@@ -108,10 +123,15 @@ std::optional<RenderOptions> parseOptions(const std::vector<std::string>& args, 
                 return std::nullopt;
             }
         }
-        else if (arg == "--load-state")
-            options.loadState = value;
-        else if (arg == "--save-state")
-            options.saveState = value;
+        else if (arg == "--load-state" || arg == "--save-state")
+        {
+            if (value.empty())
+            {
+                error = arg + " needs a file name, not an empty one";
+                return std::nullopt;
+            }
+            (arg == "--load-state" ? options.loadState : options.saveState) = value;
+        }
         else
         {
             error = "unknown option '" + arg + "'";
@@ -121,6 +141,11 @@ std::optional<RenderOptions> parseOptions(const std::vector<std::string>& args, 
     if (positional.empty() || positional.size() > 2)
     {
         error = "render takes [INPUT] OUTPUT";
+        return std::nullopt;
+    }
+    if (std::find(positional.begin(), positional.end(), std::string()) != positional.end())
+    {
+        error = "render takes [INPUT] OUTPUT, and neither may be an empty name";
         return std::nullopt;
     }
     options.output = positional.back();
@@ -205,10 +230,10 @@ private:
 class RenderSource
 {
 public:
-    bool open(const std::string& path, std::string& error)
+    bool open(const std::optional<std::string>& path, std::string& error)
     {
-        if (!path.empty())
-            return mFile.open(path, AudioFile::kMaxChannels, error);
+        if (path)
+            return mFile.open(*path, AudioFile::kMaxChannels, error);
         mDemo = DemoLoop::render();
         return true;
     }
@@ -243,10 +268,10 @@ private:
 int setUpPlugin(fw::PluginBase& plugin, const RenderOptions& options, std::vector<ParamAssignment>& assignments)
 {
     std::string error;
-    if (!options.loadState.empty())
+    if (options.loadState)
     {
         std::string bytes;
-        if (!BinaryFile::read(options.loadState, bytes, error))
+        if (!BinaryFile::read(*options.loadState, bytes, error))
             return fail(kExitFailure, error);
         fw::ByteChunk state;
         state.append(bytes);
@@ -261,7 +286,7 @@ int setUpPlugin(fw::PluginBase& plugin, const RenderOptions& options, std::vecto
         };
         const int usedBefore = usedSlots();
         if (!plugin.hostLoadState(state) || usedSlots() != usedBefore)
-            return fail(kExitFailure, "'" + options.loadState + "' is not a state this plug-in can read (cut short or corrupt)");
+            return fail(kExitFailure, "'" + *options.loadState + "' is not a state this plug-in can read (cut short or corrupt)");
     }
     if (!options.preset.empty() && !plugin.loadPresetNamed(options.preset))
         return fail(kExitFailure, "unknown preset '" + options.preset + "' (tolves-host presets lists them)");
@@ -346,6 +371,11 @@ bool render(RenderSource& source, fw::PluginBase& plugin, const RenderOptions& o
         double* const* output = background.buffer();
         result.processingSeconds += processChunk(plugin, options, input.data(), output, nChannels, got, result,
                                                  [&](int n) { progress.update(done + static_cast<std::size_t>(n), source.frames()); });
+        // The summary counts what the file holds.
+        if (AudioFile::floatFormat(source.format()))
+            for (std::size_t c = 0; c < nChannels; ++c)
+                std::transform(output[c], output[c] + got, output[c],
+                               [](double x) { return static_cast<double>(AudioFile::storedFloat(x)); });
         for (std::size_t c = 0; c < nChannels; ++c)
             result.out[c].add(output[c], got);
         if (!background.submit(got, error))
@@ -361,7 +391,7 @@ void printReport(const fw::PluginBase& plugin, const RenderOptions& options, con
     std::printf("%s %s, %g Hz, %s, block %d\n", plugin.config().pluginName.c_str(),
                 options.format == fw::PluginFormat::Aax ? "(AAX)" : "(VST3)", source.sampleRate(),
                 source.channels() == 1 ? "mono" : "stereo", options.block);
-    std::printf("  input  %s (%.2f s)\n", options.input.empty() ? "demo drum loop" : options.input.c_str(), duration);
+    std::printf("  input  %s (%.2f s)\n", options.input ? options.input->c_str() : "demo drum loop", duration);
     std::printf("  preset %s\n", options.preset.empty() ? "(start-up preset)" : options.preset.c_str());
     for (const ParamAssignment& a : assignments)
     {
@@ -385,16 +415,26 @@ int runRenderCommand(const std::vector<std::string>& args)
     if (!parsed)
         return fail(kExitUsage, error);
     const RenderOptions& options = *parsed;
+    if (options.help)
+    {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // Forgetting the output name must not turn the input into the demo's output.
+    if (struct stat info{}; !options.input && ::lstat(options.output.c_str(), &info) == 0)
+        return fail(kExitFailure, "'" + options.output +
+                                      "' exists, and the demo never replaces a file; to render a file: "
+                                      "tolves-host render INPUT OUTPUT");
+    TemporaryFiles::removeOnSignals();
 
     RenderSource source;
     if (!source.open(options.input, error))
         return fail(kExitFailure, error);
-    if (const auto data = options.input.empty() ? std::nullopt : WavDataLength::read(options.input);
-        data && data->cutShort())
+    if (const auto data = options.input ? WavDataLength::read(*options.input) : std::nullopt; data && data->cutShort())
         std::fprintf(stderr,
                      "tolves-host: warning: '%s' is cut short: its header gives %llu frames of audio, it holds %llu; "
                      "rendering those\n",
-                     options.input.c_str(), static_cast<unsigned long long>(data->declaredFrames),
+                     options.input->c_str(), static_cast<unsigned long long>(data->declaredFrames),
                      static_cast<unsigned long long>(data->presentFrames));
     if (source.sampleRate() < 1.0)
         return fail(kExitFailure, "the input has no usable sample rate");
@@ -410,11 +450,30 @@ int runRenderCommand(const std::vector<std::string>& args)
     if (const int code = setUpPlugin(*plugin, options, assignments); code != 0)
         return code;
 
+    // Both outputs are opened before the render and put in place together after it, so a
+    // run that fails changes neither.
     AudioFileWriter writer;
     if (!writer.open(options.output, source.sampleRate(), nChannels, source.format(), error))
         return fail(kExitFailure, error);
+    OutputTarget state;
+    if (options.saveState && !state.open(*options.saveState, error))
+        return fail(kExitFailure, error);
     RenderResult result;
-    if (!render(source, *plugin, options, writer, result, error) || !writer.commit(error))
+    if (!render(source, *plugin, options, writer, result, error) || !writer.finish(error))
+        return fail(kExitFailure, error);
+    const std::size_t frames = result.in.empty() ? 0 : result.in[0].samples();
+    // A host hands queued parameter changes over in a block of no frames when no audio
+    // runs, so the summary and the state hold them even for an empty input.
+    if (frames == 0)
+        plugin->hostProcessBlock(nullptr, nullptr, 0, options.tempo);
+    if (options.saveState)
+    {
+        fw::ByteChunk chunk;
+        plugin->hostSaveState(chunk);
+        if (!state.write(chunk.data(), chunk.size(), error))
+            return fail(kExitFailure, error);
+    }
+    if (!writer.commit(error) || (options.saveState && !state.commit(error)))
         return fail(kExitFailure, error);
     if (AudioFile::integerFormat(source.format()))
     {
@@ -425,14 +484,6 @@ int runRenderCommand(const std::vector<std::string>& args)
             warnWithCounts(std::to_string(clipped) + " samples beyond full scale were clipped in '" + options.output + "'",
                            result.out, &ChannelLevel::beyondFullScale);
     }
-    if (!options.saveState.empty())
-    {
-        fw::ByteChunk state;
-        plugin->hostSaveState(state);
-        const std::string bytes(reinterpret_cast<const char*>(state.data()), state.size());
-        if (!BinaryFile::write(options.saveState, bytes, error))
-            return fail(kExitFailure, error);
-    }
-    printReport(*plugin, options, source, assignments, result, result.in.empty() ? 0 : result.in[0].samples());
+    printReport(*plugin, options, source, assignments, result, frames);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "host/WavDataLength.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -22,6 +24,9 @@ std::uint32_t littleEndian(const unsigned char* bytes, int count)
 
 std::optional<WavDataLength> WavDataLength::read(const std::string& path)
 {
+    // A FIFO or device has no length to compare, and opening a FIFO once more would wait.
+    if (struct stat info{}; ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return std::nullopt;

@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/plugin/BoundedLog.h"
+
 namespace fw
 {
 
 // What the editor asked of the host besides parameter values, in order: parameter
-// gestures, short MIDI messages and editor window sizes. Written and read on the
+// gestures, short MIDI messages and editor window sizes; the latest of each only
+// (BoundedLog), so a long session does not grow it. Written and read on the
 // user-interface thread only.
 class EditorHostLog
 {
@@ -37,18 +40,18 @@ public:
         bool operator==(const WindowSize&) const = default;
     };
 
-    void addGesture(const Gesture& gesture) { mGestures.push_back(gesture); }
-    void addMidi(const MidiMessage& message) { mMidi.push_back(message); }
-    void addResize(const WindowSize& size) { mResizes.push_back(size); }
+    void addGesture(const Gesture& gesture) { mGestures.add(gesture); }
+    void addMidi(const MidiMessage& message) { mMidi.add(message); }
+    void addResize(const WindowSize& size) { mResizes.add(size); }
 
-    const std::vector<Gesture>& gestures() const noexcept { return mGestures; }
-    const std::vector<MidiMessage>& midi() const noexcept { return mMidi; }
-    const std::vector<WindowSize>& resizes() const noexcept { return mResizes; }
+    const std::vector<Gesture>& gestures() const noexcept { return mGestures.entries(); }
+    const std::vector<MidiMessage>& midi() const noexcept { return mMidi.entries(); }
+    const std::vector<WindowSize>& resizes() const noexcept { return mResizes.entries(); }
 
 private:
-    std::vector<Gesture> mGestures;
-    std::vector<MidiMessage> mMidi;
-    std::vector<WindowSize> mResizes;
+    BoundedLog<Gesture> mGestures;
+    BoundedLog<MidiMessage> mMidi;
+    BoundedLog<WindowSize> mResizes;
 };
 
 } // namespace fw

@@ -6,13 +6,13 @@ namespace fw
 void HostReportLog::add(const HostParamReport& report)
 {
     const std::lock_guard lock(mMutex);
-    mReports.push_back(report);
+    mReports.add(report);
 }
 
 std::vector<HostParamReport> HostReportLog::reports() const
 {
     const std::lock_guard lock(mMutex);
-    return mReports;
+    return mReports.entries();
 }
 
 void HostReportLog::clear()

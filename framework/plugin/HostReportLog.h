@@ -3,6 +3,8 @@
 #include <mutex>
 #include <vector>
 
+#include "framework/plugin/BoundedLog.h"
+
 namespace fw
 {
 
@@ -15,8 +17,9 @@ struct HostParamReport
     bool operator==(const HostParamReport&) const = default;
 };
 
-// The host's side of parameter reports: what the plug-in told the host, in order.
-// Written and read off the audio thread.
+// The host's side of parameter reports: what the plug-in told the host, in order, the
+// latest only (BoundedLog), so a long session does not grow it. Written and read off the
+// audio thread.
 class HostReportLog
 {
 public:
@@ -26,7 +29,7 @@ public:
 
 private:
     mutable std::mutex mMutex;
-    std::vector<HostParamReport> mReports;
+    BoundedLog<HostParamReport> mReports;
 };
 
 } // namespace fw

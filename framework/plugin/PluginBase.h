@@ -147,6 +147,7 @@ public:
     // The idle timer's tick: sends the page the values the host changed since the last
     // tick, delivers the reports deferred from the audio thread, then OnIdle.
     void hostIdle();
+    // The latest parameter reports the host heard, in order (HostReportLog keeps a window).
     std::vector<HostParamReport> hostReports() const { return mHostReports.reports(); }
     void clearHostReports() { mHostReports.clear(); }
     // Gestures, MIDI and window sizes that the editor asked of the host.

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "framework/plugin/PluginFactory.h"
 #include "host/AudioFile.h"
@@ -167,6 +171,8 @@ TEST_F(HostCommandTest, BadInputGetsOneClearLineAndNoOutput)
         {"unknown parameter", "render " + good + " " + out + " --set Wobble=3", "unknown parameter"},
         {"not a number", "render " + good + " " + out + " --set Mix=lots", "not a value of Mix"},
         {"out of range", "render " + good + " " + out + " --set Mix=150", "from 0.0 to 100.0"},
+        {"fraction for a choice", "render " + good + " " + out + " --set 'Detector Mode=1.5'", "not a value of Detector Mode"},
+        {"fraction for a switch", "render " + good + " " + out + " --set 'Auto Output=0.5'", "not a value of Auto Output"},
         {"bad option", "render " + good + " " + out + " --louder yes", "unknown option"},
         {"bad block", "render " + good + " " + out + " --block 0", "--block"},
         {"bad format", "render " + good + " " + out + " --format au", "--format"},
@@ -354,4 +360,326 @@ TEST_F(HostCommandTest, TheSummaryCountsNonFiniteSamples)
     EXPECT_EQ(line("  in     R").find("non-finite"), std::string::npos) << r.out;
     EXPECT_EQ(line("  out    L").find("non-finite"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+}
+
+namespace
+{
+struct FileKind
+{
+    mode_t type = 0; // 0: nothing there
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileKind&) const = default;
+};
+
+FileKind kindOf(const std::string& path)
+{
+    struct stat info{};
+    if (::lstat(path.c_str(), &info) != 0)
+        return {};
+    return {static_cast<mode_t>(info.st_mode & S_IFMT), info.st_rdev, info.st_ino};
+}
+
+// Reads a FIFO to its end on a thread of its own (opening it waits for the writer).
+class FifoReader
+{
+public:
+    explicit FifoReader(const std::string& path)
+        : mThread([this, path] { mBytes = files::read(path).value_or("(cannot open)"); })
+    {
+    }
+    std::string bytes()
+    {
+        mThread.join();
+        return mBytes;
+    }
+
+private:
+    std::string mBytes;
+    std::thread mThread;
+};
+} // namespace
+
+// Every path the render writes or reads whole, each of them a path of every awkward kind: the
+// exit status, the one line, what the path is afterwards and what it holds, and nothing else
+// in the folder changed (no temporary file left, no output when the run failed).
+TEST_F(HostCommandTest, AwkwardPathsForTheOutputAndTheStateFiles)
+{
+    const std::string input = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000.0, 2000);
+    ASSERT_EQ(run("render " + input + " " + (folder / "ref.wav") + " --save-state " + (folder / "ref.bin")).exitCode, 0);
+    const std::string wav = files::read(folder / "ref.wav").value(), state = files::read(folder / "ref.bin").value();
+    const std::string kOld = "old contents";
+    const std::string longName(255 - 4, 'n');
+
+    enum Role
+    {
+        Output,
+        LoadState,
+        SaveState
+    };
+    enum Kind
+    {
+        Device,
+        FullDevice, // every write fails: the state fails after the audio was written
+        Fifo,
+        Link,
+        Folder,
+        Empty,
+        MissingFolder,
+        LongName
+    };
+    const struct
+    {
+        Kind kind;
+        Role role;
+        int exitCode;
+        const char* message; // in the one line of a failure
+    } cases[] = {
+        {Device, Output, 0, ""},         {Device, LoadState, 1, "not a regular file"},
+        {Device, SaveState, 0, ""},      {FullDevice, Output, 1, "No space left"},
+        {FullDevice, LoadState, 1, "not a regular file"}, {FullDevice, SaveState, 1, "No space left"},
+        {Fifo, Output, 0, ""},
+        {Fifo, LoadState, 1, "not a regular file"}, {Fifo, SaveState, 0, ""},
+        {Link, Output, 0, ""},           {Link, LoadState, 0, ""},
+        {Link, SaveState, 0, ""},        {Folder, Output, 1, "is a folder"},
+        {Folder, LoadState, 1, "is a folder"},   {Folder, SaveState, 1, "is a folder"},
+        {Empty, Output, 2, "empty name"}, {Empty, LoadState, 2, "--load-state needs a file name"},
+        {Empty, SaveState, 2, "--save-state needs a file name"}, {MissingFolder, Output, 1, "No such file"},
+        {MissingFolder, LoadState, 1, "No such file"}, {MissingFolder, SaveState, 1, "No such file"},
+        {LongName, Output, 0, ""},       {LongName, LoadState, 0, ""},
+        {LongName, SaveState, 0, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", role " << c.role);
+        const TempFolder work;
+        files::write(work / "out.wav", kOld); // the other output, when the path is not the output
+        std::string path;
+        switch (c.kind)
+        {
+        case Device: path = "/dev/null"; break;
+        case FullDevice: path = "/dev/full"; break;
+        case Fifo: path = work / "fifo"; ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+        case Link:
+            path = work / "link";
+            files::write(work / "target", c.role == LoadState ? state : kOld);
+            std::filesystem::create_symlink("target", path);
+            break;
+        case Folder: path = work / "folder"; std::filesystem::create_directory(path); break;
+        case Empty: path = ""; break;
+        case MissingFolder: path = work / "no/such/file"; break;
+        case LongName: path = work / longName; if (c.role == LoadState) files::write(path, state); break;
+        }
+        const FileKind before = kindOf(path);
+        const std::string listing = files::listing(work.path());
+        std::optional<FifoReader> reader;
+        if (c.kind == Fifo && c.role != LoadState)
+            reader.emplace(path);
+
+        const std::string quoted = "'" + path + "'";
+        const std::string out = work / "out.wav";
+        const HostRun r = run(c.role == Output      ? "render " + input + " " + quoted
+                              : c.role == LoadState ? "render " + input + " " + out + " --load-state " + quoted
+                                                    : "render " + input + " " + out + " --save-state " + quoted);
+        const std::string expected = c.role == SaveState ? state : wav;
+        const std::string got = reader ? reader->bytes() : "";
+
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.exitCode != 0)
+        {
+            EXPECT_EQ(r.err.find("tolves-host: "), 0u) << r.err;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+            EXPECT_EQ(files::read(out), kOld) << "the other output is left as it was";
+            EXPECT_EQ(files::listing(work.path()), listing);
+        }
+        else if (c.role != Output)
+        {
+            EXPECT_EQ(files::read(out), wav);
+        }
+        if (before.type != 0)
+        {
+            EXPECT_EQ(kindOf(path), before) << "the path is the same kind of thing, the same one";
+        }
+        switch (c.kind)
+        {
+        case Fifo:
+            if (c.role != LoadState)
+            {
+                EXPECT_EQ(got, expected) << "the reader gets what a file would hold";
+            }
+            break;
+        case Link:
+            EXPECT_EQ(std::filesystem::read_symlink(path), "target");
+            EXPECT_EQ(files::read(work / "target"), c.role == LoadState ? state : expected);
+            break;
+        case LongName:
+            EXPECT_EQ(files::read(path), c.role == LoadState ? state : expected);
+            break;
+        default:
+            break;
+        }
+        if (c.exitCode == 0)
+        {
+            // Only what the run was asked to write is new: no temporary file is left.
+            std::string names = files::listing(work.path());
+            EXPECT_EQ(names.find(".tolves"), std::string::npos) << names;
+        }
+    }
+}
+
+// SIGINT or SIGTERM in the middle of a render: the process ends by the signal, as a shell
+// expects, and neither output nor any temporary file is left.
+TEST_F(HostCommandTest, AnInterruptedRenderLeavesNoTemporaryFile)
+{
+    // A minute of audio in blocks of one frame: seconds of work, far more than the test waits.
+    const std::string input = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000.0, 60 * 48000);
+    for (const int signal : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(signal);
+        const std::string out = folder / "out.wav", state = folder / "state.bin";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            ::freopen("/dev/null", "w", stdout);
+            ::execl(TOLVES_HOST_PATH, TOLVES_HOST_PATH, "render", input.c_str(), out.c_str(), "--block", "1",
+                    "--save-state", state.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Both temporary files exist once the render runs.
+        const auto temporaries = [&] {
+            const std::string names = files::listing(folder.path());
+            std::size_t count = 0;
+            for (std::size_t at = names.find(".tolves-"); at != std::string::npos; at = names.find(".tolves-", at + 1))
+                ++count;
+            return count;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (temporaries() < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(temporaries(), 2u);
+        ASSERT_EQ(::kill(child, signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(files::listing(folder.path()), "in.wav|settings");
+    }
+}
+
+// An input of no frames in VST3 mode, where parameter changes wait for a block: the values
+// set are the ones the summary shows and the state holds.
+TEST_F(HostCommandTest, SetValuesHoldForAnInputOfNoFrames)
+{
+    const std::string input = writeInput("empty.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000.0, 0);
+    const HostRun r = run("render " + input + " " + (folder / "out.wav") + " --set Mix=70 --set 'Detector Mode=2'" +
+                          " --save-state " + (folder / "state.bin"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Mix = 70"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Detector Mode = Smooth"), std::string::npos) << r.out;
+
+    const std::string bytes = files::read(folder / "state.bin").value_or("");
+    fw::ByteChunk state;
+    state.append(bytes);
+    const auto plugin = fw::makePlugin({});
+    ASSERT_TRUE(plugin->hostLoadState(state));
+    EXPECT_EQ(plugin->param(1).value(), 70.0);
+    EXPECT_EQ(plugin->param(17).value(), 2.0);
+}
+
+// The demo form names only its output: an existing file there is never replaced (it would
+// be the input the user forgot to name), and the line says how to render a file.
+TEST_F(HostCommandTest, TheDemoNeverReplacesAFile)
+{
+    const std::string song = folder / "song.wav";
+    files::write(song, "the user's recording");
+    const HostRun r = run("render " + song);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.find("tolves-host: '" + song + "' exists"), 0u) << r.err;
+    EXPECT_NE(r.err.find("render INPUT OUTPUT"), std::string::npos) << r.err;
+    EXPECT_EQ(lineCount(r.err), 1u);
+    EXPECT_EQ(files::read(song), "the user's recording");
+
+    // With two paths the output is replaced, as asked.
+    const std::string input = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100.0, 1000);
+    ASSERT_EQ(run("render " + input + " " + song).exitCode, 0);
+    EXPECT_NE(files::read(song), "the user's recording");
+}
+
+// --help or -h after any command prints that command's usage and does nothing else.
+TEST_F(HostCommandTest, HelpAfterAnyCommandPrintsItsUsage)
+{
+    const struct
+    {
+        const char* args;
+        const char* usage;
+    } cases[] = {
+        {"render --help", "usage: tolves-host render [INPUT] OUTPUT"},
+        {"render in.wav out.wav -h", "usage: tolves-host render [INPUT] OUTPUT"},
+        {"params --help", "usage: tolves-host params"},
+        {"presets -h", "usage: tolves-host presets"},
+        {"editor --help", "usage: tolves-host editor"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args);
+        const HostRun r = run(c.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out.find(c.usage), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists("out.wav"));
+}
+
+// The parameter table's columns start where their headings do, however long an entry.
+TEST_F(HostCommandTest, ParameterTableColumnsLineUp)
+{
+    const HostRun r = run("params");
+    ASSERT_EQ(r.exitCode, 0);
+    const std::string header = r.out.substr(0, r.out.find('\n'));
+    for (const std::string options : {"Sync to BPM | Auto Time", "Transparent | Punchy | Smooth"})
+    {
+        const auto at = r.out.find(options);
+        ASSERT_NE(at, std::string::npos) << options;
+        const auto lineStart = r.out.rfind('\n', at) + 1;
+        EXPECT_EQ(at - lineStart, header.find("unit / options")) << r.out;
+    }
+}
+
+// Levels far beyond audio: an input whose squares overflow a double still has a finite RMS
+// and crest factor; a float output past the largest float holds infinities, and the
+// summary counts exactly those the file holds.
+TEST_F(HostCommandTest, LevelsBeyondTheLargestFloatAndDouble)
+{
+    AudioBuffer audio;
+    audio.sampleRate = 48000.0;
+    audio.format = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
+    audio.channels.assign(2, std::vector<double>(4000, 0.25));
+    std::fill(audio.channels[0].begin(), audio.channels[0].end(), -1e200);
+    std::string error;
+    ASSERT_TRUE(AudioFile::write(folder / "huge.wav", audio, error)) << error;
+    const HostRun r = run("render " + (folder / "huge.wav") + " " + (folder / "out.wav"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("in     L  peak  4000.0 dBFS   rms  4000.0 dBFS   crest   0.0 dB"), std::string::npos) << r.out;
+
+    // Near the largest float, raised by the output gain.
+    audio.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    for (std::size_t i = 0; i < 4000; ++i)
+        audio.channels[0][i] = audio.channels[1][i] = (i / 100 % 2 == 0 ? 3e38 : 1e37) * (i % 2 == 0 ? 1 : -1);
+    ASSERT_TRUE(AudioFile::write(folder / "loud.wav", audio, error)) << error;
+    const HostRun loud =
+        run("render " + (folder / "loud.wav") + " " + (folder / "loud-out.wav") + " --set 'Output Gain=12' --set 'Auto Output=Off'");
+    ASSERT_EQ(loud.exitCode, 0) << loud.err;
+    AudioBuffer rendered;
+    ASSERT_TRUE(AudioFile::read(folder / "loud-out.wav", rendered, error)) << error;
+    const auto infinite = [](const std::vector<double>& x) {
+        return static_cast<std::size_t>(std::count_if(x.begin(), x.end(), [](double v) { return std::isinf(v); }));
+    };
+    const std::size_t left = infinite(rendered.channels[0]);
+    ASSERT_GT(left, 0u) << "the output goes past the largest float";
+    EXPECT_NE(loud.out.find("out    L"), std::string::npos);
+    const std::string outLine = loud.out.substr(loud.out.find("out    L"));
+    EXPECT_NE(outLine.substr(0, outLine.find('\n')).find("   " + std::to_string(left) + " non-finite samples"),
+              std::string::npos)
+        << loud.out;
 }

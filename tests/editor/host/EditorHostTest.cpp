@@ -2,13 +2,19 @@
 // page would run out on standard output.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -80,13 +86,12 @@ nlohmann::json documentOf(const std::string& script)
 }
 
 // A 16-bit mono WAV file of a steady level.
-void writeSteadyWav(const std::string& path, double level, int frames)
+void writeSteadyWav(const std::string& path, double level, int frames, std::uint32_t kRate = 44100)
 {
     const auto le = [](std::string& out, std::uint32_t value, int bytes) {
         for (int i = 0; i < bytes; ++i)
             out += static_cast<char>((value >> (8 * i)) & 0xFF);
     };
-    constexpr std::uint32_t kRate = 44100;
     const auto dataBytes = static_cast<std::uint32_t>(frames * 2);
     std::string wav = "RIFF";
     le(wav, 36 + dataBytes, 4);
@@ -213,4 +218,144 @@ TEST(EditorHost, BadOptionsAreRefused)
         EXPECT_TRUE(run.out.empty()) << c.options;
         EXPECT_FALSE(run.err.empty()) << c.options;
     }
+}
+
+namespace
+{
+// `tolves-host editor` with its standard input a pipe the test writes, its standard output
+// a file; ends the process if the test leaves before it has.
+class LiveEditor
+{
+public:
+    LiveEditor(const TempFolder& settings, const std::string& option, const std::string& value)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            throw std::runtime_error("pipe");
+        mPid = ::fork();
+        if (mPid == 0)
+        {
+            ::dup2(fds[0], STDIN_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            const int out = ::open((settings / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, STDOUT_FILENO);
+            const int err = ::open((settings / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(err, STDERR_FILENO);
+            ::setenv("TOLVES_SETTINGS_DIR", settings.path().c_str(), 1);
+            // Under AddressSanitizer freed memory is held back (up to 256 MB) before reuse,
+            // which would read as growth.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const std::string options =
+                (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string()) + "quarantine_size_mb=0";
+            ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+            ::execl(TOLVES_HOST_BINARY, TOLVES_HOST_BINARY, "editor", option.c_str(),
+                    value.empty() ? static_cast<char*>(nullptr) : value.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[0]);
+        mInput = fds[1];
+    }
+    ~LiveEditor()
+    {
+        closeInput();
+        if (mPid > 0)
+        {
+            ::kill(mPid, SIGKILL);
+            ::waitpid(mPid, nullptr, 0);
+        }
+    }
+
+    void send(const std::string& text)
+    {
+        for (std::size_t done = 0; done < text.size();)
+        {
+            const ssize_t n = ::write(mInput, text.data() + done, text.size() - done);
+            if (n <= 0)
+                throw std::runtime_error("the editor stopped reading");
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    // Waits until the editor has taken everything sent from the pipe.
+    void drain() const
+    {
+        for (int unread = 1; ::ioctl(mInput, FIONREAD, &unread) == 0 && unread > 0;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    void closeInput()
+    {
+        if (mInput >= 0)
+            ::close(mInput);
+        mInput = -1;
+    }
+    // The exit code once the process ends.
+    int wait()
+    {
+        int status = 0;
+        ::waitpid(mPid, &status, 0);
+        mPid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Resident memory in kilobytes.
+    long residentKb() const
+    {
+        std::istringstream status(files::read("/proc/" + std::to_string(mPid) + "/status").value_or(""));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::stol(line.substr(6));
+        return -1;
+    }
+
+private:
+    pid_t mPid = -1;
+    int mInput = -1;
+};
+} // namespace
+
+// At 64 Hz a block of audio lasts 8 s; the editor still exits at once when its input ends.
+TEST(EditorHost, ExitsAtOnceAtAVeryLowSampleRate)
+{
+    const TempFolder settings;
+    writeSteadyWav(settings / "slow.wav", 0.5, 64, 64);
+    LiveEditor editor(settings, "--input", settings / "slow.wav");
+    editor.send(pagemessages::kJsReady + "\n");
+    // The page's first answer shows the editor runs, with its audio thread started.
+    for (int i = 0; i < 2000 && files::read(settings / "out.txt").value_or("").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(files::read(settings / "out.txt").value_or("").empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    const auto closed = std::chrono::steady_clock::now();
+    editor.closeInput();
+    EXPECT_EQ(editor.wait(), 0);
+    // Far less than the 8 s block, with room for a slow machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(2));
+}
+
+// A long session of page edits, gestures and MIDI: the editor host's memory after a million
+// messages is what it was after a hundred thousand.
+TEST(EditorHost, MemoryStaysFlatOverALongFloodOfMessages)
+{
+    const TempFolder settings;
+    LiveEditor editor(settings, "--no-audio", "");
+    std::string batch = pagemessages::kJsReady + "\n";
+    constexpr int kBatch = 1000;
+    for (int i = 0; i < kBatch / 4; ++i)
+        batch += pagemessages::spvfui(1, (i % 100) / 100.0) + "\n" + R"({"msg":"BPCFUI","paramIdx":1})" "\n" +
+                 R"({"msg":"EPCFUI","paramIdx":1})" "\n" +
+                 R"({"msg":"SMMFUI","statusByte":144,"dataByte1":60,"dataByte2":100})" "\n";
+    const auto sendBatches = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            editor.send(batch);
+        editor.drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    sendBatches(100);
+    const long early = editor.residentKb();
+    sendBatches(900);
+    const long late = editor.residentKb();
+    ASSERT_GT(early, 0);
+    EXPECT_LT(late - early, 4 * 1024) << early << " kB after 100k messages, " << late << " kB after 1M";
+    editor.closeInput();
+    EXPECT_EQ(editor.wait(), 0);
 }
