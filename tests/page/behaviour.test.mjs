@@ -243,6 +243,38 @@ describe('preset dialogs', () => {
     assert.equal(await page().evaluate(() => window.tolvesSelectedPreset), 'Snare <b>Fat</b>');
   });
 
+  // The dialogs fade in over Bootstrap's own timer here (the test's clock), so a press lands
+  // inside the fade for certain: the real end-of-transition events are held back. The presses are
+  // dispatched, as the dialog is not on screen yet during the first moments of the fade.
+  test('Save, Ok and Enter close their dialog also when pressed while it is still fading in', async () => {
+    await openEditor();
+    await page().evaluate(() => window.addEventListener('transitionend', (event) => {
+      if (event.isTrusted) event.stopImmediatePropagation();
+    }, true));
+    await session.call(samfdJson(kPresetList, { factory: ['Init', 'Drum Bus'], selected: 'Drum Bus' }));
+    const click = (id) => () => page().evaluate((i) => document.getElementById(i).click(), id);
+    const enter = (id) => () => page().evaluate((i) => document.getElementById(i)
+      .dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', keyCode: 13, bubbles: true, cancelable: true })), id);
+    const cases = [
+      ['#open-save-modal', 'savePresetModal', click('confirmSavePresetBtn'), [10, 8, 'Drum Bus']],
+      ['#open-save-modal', 'savePresetModal', enter('savePresetNameInput'), [10, 8, 'Drum Bus']],
+      ['#open-preset-modal', 'presetModal', click('presetModalOk'), [9, 8, 'Drum Bus']],
+      ['#open-preset-modal', 'presetModal', enter('presetList'), [9, 8, 'Drum Bus']],
+    ];
+    for (const [opener, modal, press, command] of cases) {
+      for (const delay of [0, 100, 200]) {
+        await page().click(opener);
+        await session.runFor(delay);
+        await press();
+        // The rest of the fade in, then the fade out.
+        await session.runFor(2 * kFadeMs);
+        const at = `${modal}, ${delay} ms after opening`;
+        assert.equal(await page().isVisible(`#${modal}`), false, at);
+        assert.deepEqual(await commands(), [command], at);
+      }
+    }
+  });
+
   test('without a list from the plug-in the dialog offers the factory names; "Init" proposes "My Preset"', async () => {
     await openEditor();
     await showModal('#open-preset-modal', 'presetModal');
@@ -254,6 +286,62 @@ describe('preset dialogs', () => {
     assert.deepEqual(await commands(), [[9, 4, 'Init']]);
     await showModal('#open-save-modal', 'savePresetModal');
     assert.equal(await value('#savePresetNameInput'), 'My Preset');
+  });
+});
+
+// Values the plug-in sends for the two selects (host automation, a preset's answer) while the
+// user types or moves through a list: the keyboard stays where the user left it.
+describe('keyboard focus and values from the plug-in', () => {
+  const selectValues = async () => {
+    await setParam('kAutoReleaseMode', 1);
+    await setParam('kCharacterMode', 2);
+  };
+  const focused = () => page().evaluate(() =>
+    (document.activeElement === document.body ? 'body' : document.activeElement.id));
+
+  test('typing into a readout or the save dialog\'s name field goes on across values for the selects', async () => {
+    await openEditor();
+    await page().click('#kMix-val');
+    await page().keyboard.type('4');
+    await selectValues();
+    assert.equal(await focused(), 'kMix-val');
+    await page().keyboard.type('2');
+    await page().keyboard.press('Enter');
+    assert.deepEqual(await session.takeSentOfKind('SPVFUI'), [{ msg: 'SPVFUI', paramIdx: 1, value: 0.42 }]);
+
+    await showModal('#open-save-modal', 'savePresetModal');
+    await page().click('#savePresetNameInput');
+    await page().keyboard.press('Control+A');
+    await page().keyboard.type('Kick');
+    await selectValues();
+    assert.equal(await focused(), 'savePresetNameInput');
+    await page().keyboard.type(' Tight');
+    await page().keyboard.press('Enter');
+    assert.deepEqual(await commands(), [[10, 10, 'Kick Tight']]);
+  });
+
+  test('in the preset list each ArrowDown loads the next preset, and Escape still closes the dialog', async () => {
+    await openEditor();
+    await session.call(samfdJson(kPresetList, { factory: ['Init', 'Drum Bus', 'Kick Tight'], selected: 'Init' }));
+    await showModal('#open-preset-modal', 'presetModal');
+    await page().focus('#presetList');
+    for (let i = 0; i < 2; i++) {
+      await page().keyboard.press('ArrowDown');
+      await selectValues();
+      assert.equal(await focused(), 'presetList');
+    }
+    await page().keyboard.press('Escape');
+    await session.runFor(kFadeMs);
+    assert.equal(await page().isVisible('#presetModal'), false);
+    assert.deepEqual(await commands(), [[9, 8, 'Drum Bus'], [9, 10, 'Kick Tight']]);
+  });
+
+  test('the user\'s own choice in a select is sent and gives the focus up', async () => {
+    await openEditor();
+    await page().focus('#kCharacterMode');
+    await page().selectOption('#kCharacterMode', '1');
+    assert.equal(await focused(), 'body');
+    assert.deepEqual(await session.takeSentOfKind('SPVFUI'), [{ msg: 'SPVFUI', paramIdx: 17, value: 0.5 }]);
   });
 });
 

@@ -526,8 +526,11 @@ class iSelect extends iControl {
     const element = this._domElement;
     element?.addEventListener('change', () => {
       if (this._disabled) return;
+      // The bridge raises "change" for every value from the plug-in with informing off: that is
+      // no choice of the user's and must not take the keyboard from wherever it is.
+      const usersChoice = this._informHostOfParamChange;
       this.setValue(this.toNormalized(Number(element.value)));
-      blurActiveElement();
+      if (usersChoice && document.activeElement === element) element.blur();
     });
   }
 
