@@ -221,6 +221,44 @@ describe('snapshots', () => {
     });
   }
 
+  // The columns shown and those still queued end with the newest snapshot's last columns, none
+  // left out. Documents come every 48 ms (96 points, six whole columns), so the columns align.
+  async function assertContiguous(from, count = 100) {
+    const { in: trace } = await state();
+    const shownAndQueued = [...trace.columns, ...trace.queue];
+    assert.deepEqual(shownAndQueued.slice(-count), f32(expectedColumns(from).in.slice(-count)));
+  }
+
+  // A busy page thread holds back frames and documents alike; the first frame afterwards scrolls
+  // the whole time at once, before the document that brings those columns. The queue then holds
+  // the stall's worth, and would keep it for good: it is cut back to one document.
+  test('after a stall the queue is cut back to one document; a steady feed loses no column', async () => {
+    await openScope();
+    let from = 0;
+    await push(snapshotData(from));
+    const feed = async (documents) => {
+      for (let i = 0; i < documents; i++) {
+        await session.runFor(48);
+        from += 48 * kPointsPerMs;
+        await push(snapshotData(from));
+        const queued = (await state()).in.queue.length;
+        assert.ok(queued <= 12, `${queued} columns queued on a steady feed: more than two documents`);
+      }
+    };
+    await feed(25);
+    await assertContiguous(from);
+
+    await session.page.clock.fastForward(288);
+    from += 288 * kPointsPerMs;
+    await push(snapshotData(from));
+    assert.ok((await state()).in.queue.length >= 36, 'the stall\'s columns wait');
+    await session.frames(2);
+    const queued = (await state()).in.queue.length;
+    assert.ok(queued <= 6, `${queued} columns queued two frames after the stall`);
+    await feed(25);
+    await assertContiguous(from);
+  });
+
   test('a resize keeps the newest columns and the next document re-seeds at the new width', async () => {
     await openScope();
     await push(snapshotData(0));

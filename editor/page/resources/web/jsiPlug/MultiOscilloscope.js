@@ -23,6 +23,12 @@ const kMultiOscOpaqueAlpha = 0.9999;
 // Payload channels register themselves only up to this many traces, so a malformed layout
 // cannot make the page allocate and draw without bound.
 const kMultiOscMaxAutoTraces = 16;
+// The pace of the documents is the mean interval between the pushes of the last second. A queue
+// that holds more than this many documents' worth of columns lags behind the feed for good (the
+// frames scroll at the feed's own rate), so its oldest columns are dropped down to one document.
+const kMultiOscPaceWindowMs = 1000;
+const kMultiOscPaceMaxPushes = 64;
+const kMultiOscQueueMaxDocuments = 2;
 const kMultiOscPalette = [
   '#43CDFF', '#FFCD43', '#9CDB7A', '#D587E5', '#FF8A5C', '#5CC5FF', '#FFD23F', '#A1FF8A', '#FF6BB5', '#B0B0B0',
 ];
@@ -251,6 +257,7 @@ class MultiOscilloscope {
     this._hasScopeSnapshot = false;
     this._lastScopeSnapshotMs = null;
     this._scopeSampleAccum = 0;
+    this._pushTimes = [];
   }
 
   _resize() {
@@ -521,6 +528,7 @@ class MultiOscilloscope {
     this._duration = points / this._sampleRate;
     const now = multiOscNow();
     const fresh = this._freshPoints(points, now);
+    this._notePush(now, fresh === null);
     for (const { trace } of found) {
       trace.samples = trace._points;
       if (fresh === null) this._seedTrace(trace, points);
@@ -531,6 +539,22 @@ class MultiOscilloscope {
       this._scrollAccum = 0;
       this._lastScrollTime = now;
     }
+  }
+
+  _notePush(now, seed) {
+    const times = this._pushTimes;
+    if (seed) times.length = 0;
+    times.push(now);
+    while (times.length > kMultiOscPaceMaxPushes || now - times[0] > kMultiOscPaceWindowMs) times.shift();
+  }
+
+  // Columns that one document brings at the pace of the recent pushes; null until it is known.
+  _documentColumns() {
+    const times = this._pushTimes;
+    if (times.length < 2) return null;
+    const interval = (times[times.length - 1] - times[0]) / (times.length - 1);
+    const columns = interval * this._columnCount() / (this._duration * kMultiOscMsPerSecond);
+    return Number.isFinite(columns) && columns > 0 ? columns : null;
   }
 
   _autoScale(found, peak, zoom) {
@@ -625,8 +649,25 @@ class MultiOscilloscope {
     const whole = Math.floor(this._scrollAccum);
     this._scrollAccum -= whole;
     const steps = Math.min(whole, columns);
-    if (steps <= 0) return;
-    for (const trace of this._channelMap.values()) this._scrollTrace(trace, steps);
+    const keep = this._queueKeep(now, columns);
+    for (const trace of this._channelMap.values()) {
+      if (steps > 0) this._scrollTrace(trace, steps);
+      if (keep !== null && trace.queue.length > keep.limit) trace.queue.splice(0, trace.queue.length - keep.length);
+    }
+  }
+
+  // The queue length beyond which a queue lags, and the length it is cut back to: what is left of
+  // the last document once the columns scrolled since it arrived are taken off, so the newest
+  // column shows by the time the next document comes. Null while the pace is not known.
+  _queueKeep(now, columns) {
+    const perDocument = this._documentColumns();
+    if (perDocument === null) return null;
+    const sincePush = Math.max(0, now - (this._lastScopeSnapshotMs ?? now)) * columns /
+      (this._duration * kMultiOscMsPerSecond);
+    return {
+      limit: kMultiOscQueueMaxDocuments * perDocument,
+      length: Math.max(0, Math.ceil(perDocument - sincePush)),
+    };
   }
 
   // Shifts the trace left by `steps` columns; queued pairs fill the right edge, and while the
