@@ -472,6 +472,34 @@ describe('meters and limit lines', () => {
     }
   });
 
+  // A number far beyond any gain change shows at the readout's limit, and the smoothing settles,
+  // so the meter's frames stop: as many frame requests as at rest.
+  test('the boost meter keeps to its readout\'s range, and its animation ends whatever it is sent', async () => {
+    await openEditor();
+    const framesRequested = async (count) => {
+      await page().evaluate(() => {
+        window.__requests = 0;
+        if (window.__counting) return;
+        window.__counting = true;
+        const request = window.requestAnimationFrame;
+        window.requestAnimationFrame = (callback) => { window.__requests++; return request(callback); };
+      });
+      await session.frames(count);
+      return page().evaluate(() => window.__requests);
+    };
+    const atRest = await framesRequested(30);
+    const cases = [[['1e20'], '+99.9'], [['1.7e308', '-1.7e308'], '-99.9'], [['-1e20', '1e999'], '+0.0']];
+    for (const [boosts, readout] of cases) {
+      for (const boost of boosts) {
+        await session.call(samfd(kJSON, `{"id":"meters","boost":${boost}}`));
+        await session.frames(1);
+      }
+      await session.frames(60);
+      assert.equal(await text('#core-boost-value'), readout, `boosts ${boosts}`);
+      assert.equal(await framesRequested(30), atRest, `boosts ${boosts}: frames still requested`);
+    }
+  });
+
   async function dragFader(id, dy) {
     const box = await page().locator(`#${id}`).boundingBox();
     const x = Math.round(box.x + box.width / 2);

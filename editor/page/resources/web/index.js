@@ -71,6 +71,9 @@
   const mBoostSnapEps = 0.01;
   const mBoostMaxDb = 12;
   const kBoostHalfMeterPercent = 50;
+  // Beyond any gain change the plug-in makes, and within what the readout shows; a target held
+  // there keeps the smoothing finite, so its frames always come to an end.
+  const kBoostReadoutLimitDb = 99.9;
   let mBoostTarget = 0;
   let mBoostCurrent = 0;
   let mBoostRafPending = false;
@@ -344,7 +347,7 @@
       if (typeof db !== 'number' || Number.isNaN(db)) continue;
       controlOf('meter-' + id)?.setValue(meterSegment(db));
     }
-    mBoostTarget = Number.isFinite(m.boost) ? m.boost : 0;
+    mBoostTarget = Number.isFinite(m.boost) ? clamp(m.boost, -kBoostReadoutLimitDb, kBoostReadoutLimitDb) : 0;
     if (!mBoostRafPending) {
       mBoostRafPending = true;
       requestAnimationFrame(tickBoostMeter);
