@@ -416,6 +416,24 @@ describe('dependent controls', () => {
     assert.equal(await value('#kOutputGain-val'), '5.0');
   });
 
+  // The controls are built by "params" and report their size a little later; here the values come
+  // in the same task, so the first size reports arrive after the page has written the readout.
+  const firstValuesCases = [
+    ['the Output Gain display', [['kAutoOutput', 0], ['kOutputGain', -3]], ['-3.0', 'rotate(-33.75deg)']],
+    ['the output preview', [['kAutoOutput', 1], ['kTolve', 50]], ['-6.0', 'rotate(-67.5deg)']],
+  ];
+  for (const [name, values, shown] of firstValuesCases) {
+    test(`a knob's first size report leaves ${name} as the page wrote it`, async () => {
+      expectedErrors = [];
+      session = await openPage(browser, editorPage().file);
+      const scripts = [paramsCall(kPluginDescriptors), ...values.map(([id, real]) => spvfd(pluginParam(id).index, norm(id, real)))];
+      await session.call(scripts.join(';'));
+      await session.frames(3);
+      assert.deepEqual(await page().evaluate(() => [document.getElementById('kOutputGain-val').value,
+        document.querySelector('#kOutputGain .rotator').style.transform]), shown);
+    });
+  }
+
   test('integer readouts are rounded within 80 ms, halves upwards', async () => {
     await openEditor();
     await page().evaluate(() => {
@@ -706,6 +724,26 @@ describe('oscilloscope feed', () => {
     assert.equal(now.gainFilled, 0);
     assert.ok(now.queued > 0);
   });
+
+  // Labels drawn into a store the size of the layout lose strokes when the scaled-down editor
+  // shrinks them; one the size of the screen's pixels is shown one to one.
+  for (const dpr of [1, 2]) {
+    test(`at a device pixel ratio of ${dpr} the scope's canvas has a pixel for every screen pixel at any scale`, async () => {
+      await openEditor({ viewport: { width: 683, height: 512 }, deviceScaleFactor: dpr });
+      const store = () => page().evaluate(() => {
+        const canvas = document.querySelector('#oscilloscope canvas');
+        const shown = canvas.getBoundingClientRect();
+        return [canvas.width, canvas.height, shown.width * devicePixelRatio, shown.height * devicePixelRatio];
+      });
+      for (const size of [[683, 512], [1536, 1152]]) {
+        await page().setViewportSize({ width: size[0], height: size[1] });
+        await session.frames(3);
+        const [width, height, shownWidth, shownHeight] = await store();
+        assert.ok(Math.abs(width - shownWidth) <= 1 && Math.abs(height - shownHeight) <= 1,
+          `${size}: ${width} x ${height} for ${shownWidth} x ${shownHeight}`);
+      }
+    });
+  }
 
   // The page is laid out at its design size and scaled, so a window resize keeps the columns.
   test('a stall of five seconds re-seeds the display; a window resize keeps it', async () => {

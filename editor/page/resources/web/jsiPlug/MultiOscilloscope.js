@@ -155,6 +155,7 @@ class MultiOscilloscope {
     this._layoutFilter = null;
     this._messageId = options.messageId;
     this._dpr = 1;
+    this._deviceRatio = 1;
     this._registrations = 0;
     this._autoWarned = new Set();
     this._capWarned = false;
@@ -232,7 +233,7 @@ class MultiOscilloscope {
   // otherwise flood the console sixty times a second.
   _runFrame(now) {
     try {
-      if (multiOscDevicePixelRatio() !== this._dpr) this._resize();
+      if (this._pixelRatio() !== this._dpr) this._resize();
       this._scroll(now);
       this.draw();
       this._frameFailing = false;
@@ -260,16 +261,29 @@ class MultiOscilloscope {
     this._pushTimes = [];
   }
 
+  // Screen pixels per CSS pixel of the canvas: the device pixel ratio times the scale that the
+  // page applies to it (the editor is laid out at one size and scaled to the window). A backing
+  // store of that many pixels is shown one to one, so text and thin lines keep every stroke.
+  _pixelRatio() {
+    const dpr = multiOscDevicePixelRatio();
+    const canvas = this._canvas;
+    const layoutWidth = canvas ? canvas.clientWidth : 0;
+    if (!(layoutWidth > 0)) return dpr;
+    const scale = canvas.getBoundingClientRect().width / layoutWidth;
+    return Number.isFinite(scale) && scale > 0 ? dpr * scale : dpr;
+  }
+
   _resize() {
     const canvas = this._canvas;
     if (!canvas) return;
     const cssWidth = canvas.clientWidth;
     const cssHeight = canvas.clientHeight;
     if (!(cssWidth > 0 && cssHeight > 0)) return;
-    const dpr = multiOscDevicePixelRatio();
-    const pixelWidth = Math.round(cssWidth * dpr);
-    const pixelHeight = Math.round(cssHeight * dpr);
-    if (pixelWidth === canvas.width && pixelHeight === canvas.height && dpr === this._dpr &&
+    const deviceRatio = multiOscDevicePixelRatio();
+    const ratio = this._pixelRatio();
+    const pixelWidth = Math.round(cssWidth * ratio);
+    const pixelHeight = Math.round(cssHeight * ratio);
+    if (pixelWidth === canvas.width && pixelHeight === canvas.height && ratio === this._dpr &&
         cssWidth === this._bufferSize) {
       return;
     }
@@ -277,7 +291,10 @@ class MultiOscilloscope {
       target.width = pixelWidth;
       target.height = pixelHeight;
     }
-    this._dpr = dpr;
+    this._dpr = ratio;
+    // A new scale of the page only changes the backing store; the columns and what they hold stay.
+    const restart = cssWidth !== this._bufferSize || deviceRatio !== this._deviceRatio;
+    this._deviceRatio = deviceRatio;
     if (cssWidth !== this._bufferSize) {
       this._bufferSize = cssWidth;
       for (const trace of this._channelMap.values()) {
@@ -285,7 +302,7 @@ class MultiOscilloscope {
         trace.minBuffer = multiOscKeepNewest(trace.minBuffer, cssWidth);
       }
     }
-    this._restart();
+    if (restart) this._restart();
   }
 
   // ---- traces -------------------------------------------------------------------------------
