@@ -83,13 +83,15 @@ describe('messages from the plug-in', () => {
     assert.equal(await text('#aboutModal .modal-body p'), body);
   });
 
-  test('documents that do not parse are reported, change nothing, and the next one is handled', async () => {
+  test('documents that do not parse are reported, change nothing, and the next one is handled; null parses', async () => {
     await openEditor();
     expectedErrors = ['plugInfo parse error:', 'SAMFD -1 parse error:', 'SAMFD 11 (preset list) parse error:'];
     await session.call(samfdJson(kPlugInfo, { dark: 1, version: '2.0.0' }));
     for (const bad of ['null', '[1]', '"dark"', '{"dark":']) await session.call(samfd(kPlugInfo, bad));
     assert.deepEqual(await page().evaluate(() => document.plugInfo), { dark: 1, version: '2.0.0' });
     await session.call(samfdJson(kPresetList, { factory: ['Init'] }));
+    // A document of null parses: there is nothing to do with it, and nothing to report.
+    await session.call(samfd(kJSON, 'null'));
     for (const bad of ['{"id":"meters",', '{"id":"meters",']) await session.call(samfd(kJSON, bad));
     await session.call(samfd(kPresetList, '{"factory":['));
     assert.deepEqual(session.consoleErrors.map((e) => e.split(':')[0]), [

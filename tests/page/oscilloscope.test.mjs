@@ -384,6 +384,31 @@ describe('drawing', () => {
     assert.ok(Math.abs(pixel[3] - alpha * 255) <= 2);
   });
 
+  // Far beyond the range, a column still fills the plot from top to bottom, up to the largest
+  // 32-bit floats; mapped without a limit those put the bar where the canvas can no longer draw.
+  test('samples up to the float limit draw a full-height bar', async () => {
+    await openScope();
+    const cases = [[100, 3.4e38], [200, 3e38], [300, 1e30], [400, 1]];
+    const spans = await session.page.evaluate((columns) => {
+      const scope = window.scope;
+      scope.setGrid();
+      scope.setTraceVisible('gain', false);
+      const trace = scope._channelMap.get('in');
+      for (const [column, peak] of columns) {
+        trace.maxBuffer[column] = peak;
+        trace.minBuffer[column] = -peak;
+      }
+      scope.draw();
+      const { data, width, height } = scope._canvas.getContext('2d').getImageData(0, 0, 625, 200);
+      const blue = (x, y) => data[(y * width + x) * 4 + 2] > 150 && data[(y * width + x) * 4] < 150;
+      return columns.map(([column]) => {
+        const rows = Array.from({ length: height }, (_, y) => y).filter((y) => blue(column, y));
+        return rows.length === 0 ? null : [rows[0], rows[rows.length - 1], rows.length];
+      });
+    }, cases);
+    cases.forEach(([column, peak], i) => assert.deepEqual(spans[i], [0, 199, 200], `column ${column} at +-${peak}`));
+  });
+
   test('the grid is labelled from 12.0 to -12.0 and from -5.00s to now', async () => {
     await openScope();
     const labels = await session.page.evaluate(() => {

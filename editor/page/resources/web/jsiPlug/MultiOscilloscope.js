@@ -717,9 +717,14 @@ class MultiOscilloscope {
     return Math.round(y * this._dpr) / this._dpr;
   }
 
+  // A value far outside the range is held one range beyond it first: the canvas keeps coordinates
+  // as 32-bit floats, and the largest samples, mapped as they are, would overflow them and leave
+  // their column empty.
   _mapY(value, min, max, height) {
     const range = max - min;
-    return this._snap(range === 0 ? height / 2 : height - (value - min) / range * height);
+    if (range === 0) return this._snap(height / 2);
+    const held = Math.min(max + range, Math.max(min - range, value));
+    return this._snap(height - (held - min) / range * height);
   }
 
   getPixelY(value) {
