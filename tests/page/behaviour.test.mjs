@@ -428,8 +428,8 @@ describe('dependent controls', () => {
     test(`a knob's first size report leaves ${name} as the page wrote it`, async () => {
       expectedErrors = [];
       session = await openPage(browser, editorPage().file);
-      const scripts = [paramsCall(kPluginDescriptors), ...values.map(([id, real]) => spvfd(pluginParam(id).index, norm(id, real)))];
-      await session.call(scripts.join(';'));
+      const valueCalls = values.map(([id, real]) => spvfd(pluginParam(id).index, norm(id, real)));
+      await session.call([paramsCall(kPluginDescriptors), ...valueCalls].join(';'));
       await session.frames(3);
       assert.deepEqual(await page().evaluate(() => [document.getElementById('kOutputGain-val').value,
         document.querySelector('#kOutputGain .rotator').style.transform]), shown);

@@ -102,7 +102,8 @@ function waveform() {
     floats[2 * i] = 0.8 * Math.sin(i / 3) * Math.exp(-(i % 1000) / 300);
     floats[2 * i + 1] = 6 * Math.sin(i / 700);
   }
-  return samfdJson(-1, { data: Buffer.from(floats.buffer).toString('base64'), id: 'waveform', layout: ['in', 'gain'], n: points, sr: 2000 });
+  const data = Buffer.from(floats.buffer).toString('base64');
+  return samfdJson(-1, { data, id: 'waveform', layout: ['in', 'gain'], n: points, sr: 2000 });
 }
 
 const norm = (id, real) => {
