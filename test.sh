@@ -29,6 +29,10 @@ fuzz/run.sh 20
 
 (cd tests/page && npm ci --no-audit --no-fund && npm test)
 
+# The editor page in WebKit, the macOS web view's engine: Debian's WebKitGTK through its WebDriver,
+# on a virtual display (a few seconds).
+(cd tests/page && xvfb-run -a node webkit-smoke.mjs)
+
 # Once more under Node 18, the oldest Node the page supports (Debian 12's own): its build step
 # must give the same page, and the browser tests must pass.
 node18=$(scripts/node18.sh)

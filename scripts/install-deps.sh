@@ -3,9 +3,10 @@
 # those named as arguments.
 set -euo pipefail
 
-# clang and its runtime libraries build the fuzz targets (libFuzzer and the sanitizers).
+# clang and its runtime libraries build the fuzz targets (libFuzzer and the sanitizers);
+# webkit2gtk-driver and xvfb run the editor page in WebKit on a virtual display.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev nlohmann-json3-dev
-          libsndfile1-dev nodejs npm chromium clang libclang-rt-dev "$@")
+          libsndfile1-dev nodejs npm chromium clang libclang-rt-dev webkit2gtk-driver xvfb "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -83,13 +83,15 @@ describe('messages from the plug-in', () => {
     assert.equal(await text('#aboutModal .modal-body p'), body);
   });
 
-  test('documents that do not parse are reported, change nothing, and the next one is handled', async () => {
+  test('documents that do not parse are reported, change nothing, and the next one is handled; null parses', async () => {
     await openEditor();
     expectedErrors = ['plugInfo parse error:', 'SAMFD -1 parse error:', 'SAMFD 11 (preset list) parse error:'];
     await session.call(samfdJson(kPlugInfo, { dark: 1, version: '2.0.0' }));
     for (const bad of ['null', '[1]', '"dark"', '{"dark":']) await session.call(samfd(kPlugInfo, bad));
     assert.deepEqual(await page().evaluate(() => document.plugInfo), { dark: 1, version: '2.0.0' });
     await session.call(samfdJson(kPresetList, { factory: ['Init'] }));
+    // A document of null parses: there is nothing to do with it, and nothing to report.
+    await session.call(samfd(kJSON, 'null'));
     for (const bad of ['{"id":"meters",', '{"id":"meters",']) await session.call(samfd(kJSON, bad));
     await session.call(samfd(kPresetList, '{"factory":['));
     assert.deepEqual(session.consoleErrors.map((e) => e.split(':')[0]), [
@@ -243,6 +245,38 @@ describe('preset dialogs', () => {
     assert.equal(await page().evaluate(() => window.tolvesSelectedPreset), 'Snare <b>Fat</b>');
   });
 
+  // The dialogs fade in over Bootstrap's own timer here (the test's clock), so a press lands
+  // inside the fade for certain: the real end-of-transition events are held back. The presses are
+  // dispatched, as the dialog is not on screen yet during the first moments of the fade.
+  test('Save, Ok and Enter close their dialog also when pressed while it is still fading in', async () => {
+    await openEditor();
+    await page().evaluate(() => window.addEventListener('transitionend', (event) => {
+      if (event.isTrusted) event.stopImmediatePropagation();
+    }, true));
+    await session.call(samfdJson(kPresetList, { factory: ['Init', 'Drum Bus'], selected: 'Drum Bus' }));
+    const click = (id) => () => page().evaluate((i) => document.getElementById(i).click(), id);
+    const enter = (id) => () => page().evaluate((i) => document.getElementById(i)
+      .dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', keyCode: 13, bubbles: true, cancelable: true })), id);
+    const cases = [
+      ['#open-save-modal', 'savePresetModal', click('confirmSavePresetBtn'), [10, 8, 'Drum Bus']],
+      ['#open-save-modal', 'savePresetModal', enter('savePresetNameInput'), [10, 8, 'Drum Bus']],
+      ['#open-preset-modal', 'presetModal', click('presetModalOk'), [9, 8, 'Drum Bus']],
+      ['#open-preset-modal', 'presetModal', enter('presetList'), [9, 8, 'Drum Bus']],
+    ];
+    for (const [opener, modal, press, command] of cases) {
+      for (const delay of [0, 100, 200]) {
+        await page().click(opener);
+        await session.runFor(delay);
+        await press();
+        // The rest of the fade in, then the fade out.
+        await session.runFor(2 * kFadeMs);
+        const at = `${modal}, ${delay} ms after opening`;
+        assert.equal(await page().isVisible(`#${modal}`), false, at);
+        assert.deepEqual(await commands(), [command], at);
+      }
+    }
+  });
+
   test('without a list from the plug-in the dialog offers the factory names; "Init" proposes "My Preset"', async () => {
     await openEditor();
     await showModal('#open-preset-modal', 'presetModal');
@@ -254,6 +288,62 @@ describe('preset dialogs', () => {
     assert.deepEqual(await commands(), [[9, 4, 'Init']]);
     await showModal('#open-save-modal', 'savePresetModal');
     assert.equal(await value('#savePresetNameInput'), 'My Preset');
+  });
+});
+
+// Values the plug-in sends for the two selects (host automation, a preset's answer) while the
+// user types or moves through a list: the keyboard stays where the user left it.
+describe('keyboard focus and values from the plug-in', () => {
+  const selectValues = async () => {
+    await setParam('kAutoReleaseMode', 1);
+    await setParam('kCharacterMode', 2);
+  };
+  const focused = () => page().evaluate(() =>
+    (document.activeElement === document.body ? 'body' : document.activeElement.id));
+
+  test('typing into a readout or the save dialog\'s name field goes on across values for the selects', async () => {
+    await openEditor();
+    await page().click('#kMix-val');
+    await page().keyboard.type('4');
+    await selectValues();
+    assert.equal(await focused(), 'kMix-val');
+    await page().keyboard.type('2');
+    await page().keyboard.press('Enter');
+    assert.deepEqual(await session.takeSentOfKind('SPVFUI'), [{ msg: 'SPVFUI', paramIdx: 1, value: 0.42 }]);
+
+    await showModal('#open-save-modal', 'savePresetModal');
+    await page().click('#savePresetNameInput');
+    await page().keyboard.press('Control+A');
+    await page().keyboard.type('Kick');
+    await selectValues();
+    assert.equal(await focused(), 'savePresetNameInput');
+    await page().keyboard.type(' Tight');
+    await page().keyboard.press('Enter');
+    assert.deepEqual(await commands(), [[10, 10, 'Kick Tight']]);
+  });
+
+  test('in the preset list each ArrowDown loads the next preset, and Escape still closes the dialog', async () => {
+    await openEditor();
+    await session.call(samfdJson(kPresetList, { factory: ['Init', 'Drum Bus', 'Kick Tight'], selected: 'Init' }));
+    await showModal('#open-preset-modal', 'presetModal');
+    await page().focus('#presetList');
+    for (let i = 0; i < 2; i++) {
+      await page().keyboard.press('ArrowDown');
+      await selectValues();
+      assert.equal(await focused(), 'presetList');
+    }
+    await page().keyboard.press('Escape');
+    await session.runFor(kFadeMs);
+    assert.equal(await page().isVisible('#presetModal'), false);
+    assert.deepEqual(await commands(), [[9, 8, 'Drum Bus'], [9, 10, 'Kick Tight']]);
+  });
+
+  test('the user\'s own choice in a select is sent and gives the focus up', async () => {
+    await openEditor();
+    await page().focus('#kCharacterMode');
+    await page().selectOption('#kCharacterMode', '1');
+    assert.equal(await focused(), 'body');
+    assert.deepEqual(await session.takeSentOfKind('SPVFUI'), [{ msg: 'SPVFUI', paramIdx: 17, value: 0.5 }]);
   });
 });
 
@@ -328,6 +418,24 @@ describe('dependent controls', () => {
     assert.equal(await value('#kOutputGain-val'), '5.0');
   });
 
+  // The controls are built by "params" and report their size a little later; here the values come
+  // in the same task, so the first size reports arrive after the page has written the readout.
+  const firstValuesCases = [
+    ['the Output Gain display', [['kAutoOutput', 0], ['kOutputGain', -3]], ['-3.0', 'rotate(-33.75deg)']],
+    ['the output preview', [['kAutoOutput', 1], ['kTolve', 50]], ['-6.0', 'rotate(-67.5deg)']],
+  ];
+  for (const [name, values, shown] of firstValuesCases) {
+    test(`a knob's first size report leaves ${name} as the page wrote it`, async () => {
+      expectedErrors = [];
+      session = await openPage(browser, editorPage().file);
+      const valueCalls = values.map(([id, real]) => spvfd(pluginParam(id).index, norm(id, real)));
+      await session.call([paramsCall(kPluginDescriptors), ...valueCalls].join(';'));
+      await session.frames(3);
+      assert.deepEqual(await page().evaluate(() => [document.getElementById('kOutputGain-val').value,
+        document.querySelector('#kOutputGain .rotator').style.transform]), shown);
+    });
+  }
+
   test('integer readouts are rounded within 80 ms, halves upwards', async () => {
     await openEditor();
     await page().evaluate(() => {
@@ -381,6 +489,34 @@ describe('meters and limit lines', () => {
       await session.call(`SAMFD(-1, 0, btoa('{"id":"meters","boost":${Number.isNaN(boost) ? '"x"' : boost}}'))`);
       await session.frames(60);
       assert.deepEqual(await shown(), [readout, up, down], `boost ${boost}`);
+    }
+  });
+
+  // A number far beyond any gain change shows at the readout's limit, and the smoothing settles,
+  // so the meter's frames stop: as many frame requests as at rest.
+  test('the boost meter keeps to its readout\'s range, and its animation ends whatever it is sent', async () => {
+    await openEditor();
+    const framesRequested = async (count) => {
+      await page().evaluate(() => {
+        window.__requests = 0;
+        if (window.__counting) return;
+        window.__counting = true;
+        const request = window.requestAnimationFrame;
+        window.requestAnimationFrame = (callback) => { window.__requests++; return request(callback); };
+      });
+      await session.frames(count);
+      return page().evaluate(() => window.__requests);
+    };
+    const atRest = await framesRequested(30);
+    const cases = [[['1e20'], '+99.9'], [['1.7e308', '-1.7e308'], '-99.9'], [['-1e20', '1e999'], '+0.0']];
+    for (const [boosts, readout] of cases) {
+      for (const boost of boosts) {
+        await session.call(samfd(kJSON, `{"id":"meters","boost":${boost}}`));
+        await session.frames(1);
+      }
+      await session.frames(60);
+      assert.equal(await text('#core-boost-value'), readout, `boosts ${boosts}`);
+      assert.equal(await framesRequested(30), atRest, `boosts ${boosts}: frames still requested`);
     }
   });
 
@@ -590,6 +726,26 @@ describe('oscilloscope feed', () => {
     assert.equal(now.gainFilled, 0);
     assert.ok(now.queued > 0);
   });
+
+  // Labels drawn into a store the size of the layout lose strokes when the scaled-down editor
+  // shrinks them; one the size of the screen's pixels is shown one to one.
+  for (const dpr of [1, 2]) {
+    test(`at a device pixel ratio of ${dpr} the scope's canvas has a pixel for every screen pixel at any scale`, async () => {
+      await openEditor({ viewport: { width: 683, height: 512 }, deviceScaleFactor: dpr });
+      const store = () => page().evaluate(() => {
+        const canvas = document.querySelector('#oscilloscope canvas');
+        const shown = canvas.getBoundingClientRect();
+        return [canvas.width, canvas.height, shown.width * devicePixelRatio, shown.height * devicePixelRatio];
+      });
+      for (const size of [[683, 512], [1536, 1152]]) {
+        await page().setViewportSize({ width: size[0], height: size[1] });
+        await session.frames(3);
+        const [width, height, shownWidth, shownHeight] = await store();
+        assert.ok(Math.abs(width - shownWidth) <= 1 && Math.abs(height - shownHeight) <= 1,
+          `${size}: ${width} x ${height} for ${shownWidth} x ${shownHeight}`);
+      }
+    });
+  }
 
   // The page is laid out at its design size and scaled, so a window resize keeps the columns.
   test('a stall of five seconds re-seeds the display; a window resize keeps it', async () => {

@@ -221,6 +221,44 @@ describe('snapshots', () => {
     });
   }
 
+  // The columns shown and those still queued end with the newest snapshot's last columns, none
+  // left out. Documents come every 48 ms (96 points, six whole columns), so the columns align.
+  async function assertContiguous(from, count = 100) {
+    const { in: trace } = await state();
+    const shownAndQueued = [...trace.columns, ...trace.queue];
+    assert.deepEqual(shownAndQueued.slice(-count), f32(expectedColumns(from).in.slice(-count)));
+  }
+
+  // A busy page thread holds back frames and documents alike; the first frame afterwards scrolls
+  // the whole time at once, before the document that brings those columns. The queue then holds
+  // the stall's worth, and would keep it for good: it is cut back to one document.
+  test('after a stall the queue is cut back to one document; a steady feed loses no column', async () => {
+    await openScope();
+    let from = 0;
+    await push(snapshotData(from));
+    const feed = async (documents) => {
+      for (let i = 0; i < documents; i++) {
+        await session.runFor(48);
+        from += 48 * kPointsPerMs;
+        await push(snapshotData(from));
+        const queued = (await state()).in.queue.length;
+        assert.ok(queued <= 12, `${queued} columns queued on a steady feed: more than two documents`);
+      }
+    };
+    await feed(25);
+    await assertContiguous(from);
+
+    await session.page.clock.fastForward(288);
+    from += 288 * kPointsPerMs;
+    await push(snapshotData(from));
+    assert.ok((await state()).in.queue.length >= 36, 'the stall\'s columns wait');
+    await session.frames(2);
+    const queued = (await state()).in.queue.length;
+    assert.ok(queued <= 6, `${queued} columns queued two frames after the stall`);
+    await feed(25);
+    await assertContiguous(from);
+  });
+
   test('a resize keeps the newest columns and the next document re-seeds at the new width', async () => {
     await openScope();
     await push(snapshotData(0));
@@ -344,6 +382,31 @@ describe('drawing', () => {
     const expected = [67, 205, 255].map((c, i) => (c * 0.7 + [10, 10, 12][i] * 0.9 * 0.3) / alpha);
     expected.forEach((value, i) => assert.ok(Math.abs(pixel[i] - value) <= 2, `channel ${i}: ${pixel[i]} vs ${value}`));
     assert.ok(Math.abs(pixel[3] - alpha * 255) <= 2);
+  });
+
+  // Far beyond the range, a column still fills the plot from top to bottom, up to the largest
+  // 32-bit floats; mapped without a limit those put the bar where the canvas can no longer draw.
+  test('samples up to the float limit draw a full-height bar', async () => {
+    await openScope();
+    const cases = [[100, 3.4e38], [200, 3e38], [300, 1e30], [400, 1]];
+    const spans = await session.page.evaluate((columns) => {
+      const scope = window.scope;
+      scope.setGrid();
+      scope.setTraceVisible('gain', false);
+      const trace = scope._channelMap.get('in');
+      for (const [column, peak] of columns) {
+        trace.maxBuffer[column] = peak;
+        trace.minBuffer[column] = -peak;
+      }
+      scope.draw();
+      const { data, width, height } = scope._canvas.getContext('2d').getImageData(0, 0, 625, 200);
+      const blue = (x, y) => data[(y * width + x) * 4 + 2] > 150 && data[(y * width + x) * 4] < 150;
+      return columns.map(([column]) => {
+        const rows = Array.from({ length: height }, (_, y) => y).filter((y) => blue(column, y));
+        return rows.length === 0 ? null : [rows[0], rows[rows.length - 1], rows.length];
+      });
+    }, cases);
+    cases.forEach(([column, peak], i) => assert.deepEqual(spans[i], [0, 199, 200], `column ${column} at +-${peak}`));
   });
 
   test('the grid is labelled from 12.0 to -12.0 and from -5.00s to now', async () => {

@@ -87,7 +87,7 @@ function receivePlugInfo(msgVal) {
 function receiveJsonDocument(msgVal) {
   // The bridge has decoded this very message; its document is reused.
   const received = documentFromBase64(msgVal);
-  if (received === null) {
+  if (received === undefined) {
     console.error('SAMFD -1 parse error:', new Error('the message is not base64 of JSON text'));
     return;
   }

@@ -445,6 +445,20 @@ class iRotatingKnob extends iDraggable {
     } else if (this._readout) {
       bindReadoutInput(this, this._readout);
     }
+    this._draw();
+  }
+
+  // The angle and the readout do not depend on the knob's size, so a size report only re-reads
+  // the size: drawing there would write the stored value over what the page shows in the knob's
+  // place (its own display of a value from the plug-in, a preview), whenever the report comes.
+  // The knob is drawn instead when it is built and when a descriptor sets its default.
+  _onDisplayedResize() {
+    this._readSize();
+  }
+
+  setParamData(descriptor) {
+    super.setParamData(descriptor);
+    this._draw();
   }
 
   _onWheel(event) {
@@ -456,6 +470,10 @@ class iRotatingKnob extends iDraggable {
   setValue(value) {
     if (!isNumber(value)) return;
     super.setValue(value);
+    this._draw();
+  }
+
+  _draw() {
     this._drawAngle();
     this._drawReadout();
     this._drawAria();
@@ -526,8 +544,11 @@ class iSelect extends iControl {
     const element = this._domElement;
     element?.addEventListener('change', () => {
       if (this._disabled) return;
+      // The bridge raises "change" for every value from the plug-in with informing off: that is
+      // no choice of the user's and must not take the keyboard from wherever it is.
+      const usersChoice = this._informHostOfParamChange;
       this.setValue(this.toNormalized(Number(element.value)));
-      blurActiveElement();
+      if (usersChoice && document.activeElement === element) element.blur();
     });
   }
 

@@ -71,6 +71,9 @@
   const mBoostSnapEps = 0.01;
   const mBoostMaxDb = 12;
   const kBoostHalfMeterPercent = 50;
+  // Beyond any gain change the plug-in makes, and within what the readout shows; a target held
+  // there keeps the smoothing finite, so its frames always come to an end.
+  const kBoostReadoutLimitDb = 99.9;
   let mBoostTarget = 0;
   let mBoostCurrent = 0;
   let mBoostRafPending = false;
@@ -144,6 +147,21 @@
     bootstrap.Modal.getOrCreateInstance(element).show();
   }
 
+  // Closes a dialog whatever state its fade is in. Bootstrap ignores a dismissal while the dialog
+  // is still fading in, so a press in those first moments waits for the end of the fade.
+  function dialogCloser(modal) {
+    if (!modal) return () => {};
+    let fadingIn = false;
+    modal.addEventListener('show.bs.modal', () => { fadingIn = true; });
+    modal.addEventListener('shown.bs.modal', () => { fadingIn = false; });
+    return () => {
+      if (typeof bootstrap === 'undefined') return;
+      const hide = () => bootstrap.Modal.getOrCreateInstance(modal).hide();
+      if (fadingIn) modal.addEventListener('shown.bs.modal', hide, { once: true });
+      else hide();
+    };
+  }
+
   // Enter in a dialog's field acts as its confirming button.
   function enterClicks(field, button) {
     field?.addEventListener('keydown', (event) => {
@@ -181,7 +199,11 @@
     });
     // Presets are tried one after another while the dialog stays open; Ok loads once more.
     select?.addEventListener('change', loadSelected);
-    okButton?.addEventListener('click', loadSelected);
+    const closePresetDialog = dialogCloser(byId('presetModal'));
+    okButton?.addEventListener('click', () => {
+      loadSelected();
+      closePresetDialog();
+    });
     enterClicks(select, okButton);
 
     const nameInput = byId('savePresetNameInput');
@@ -191,7 +213,9 @@
       if (nameInput) nameInput.value = current && current !== 'Init' ? current : kDefaultSaveName;
       showModal(byId('savePresetModal'));
     });
+    const closeSaveDialog = dialogCloser(byId('savePresetModal'));
     saveButton?.addEventListener('click', () => {
+      closeSaveDialog();
       const name = nameInput ? nameInput.value.trim() : '';
       if (!name) return;
       SAMFUI(kMsgSavePreset, name.length, name);
@@ -323,7 +347,7 @@
       if (typeof db !== 'number' || Number.isNaN(db)) continue;
       controlOf('meter-' + id)?.setValue(meterSegment(db));
     }
-    mBoostTarget = Number.isFinite(m.boost) ? m.boost : 0;
+    mBoostTarget = Number.isFinite(m.boost) ? clamp(m.boost, -kBoostReadoutLimitDb, kBoostReadoutLimitDb) : 0;
     if (!mBoostRafPending) {
       mBoostRafPending = true;
       requestAnimationFrame(tickBoostMeter);

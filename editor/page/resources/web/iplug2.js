@@ -83,20 +83,21 @@ function textFromBase64(base64) {
   return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
 }
 
-// The decoded JSON document, or null when the text is not base64 of UTF-8 JSON. The last one is
-// kept: the behaviour scripts read the message that the bridge has just read, and a waveform
-// document is 140 KB of base64 twenty times a second. Its readers do not change it.
+// The decoded JSON document, or undefined when the text is not base64 of UTF-8 JSON (a document
+// may itself be null, which parses). The last one is kept: the behaviour scripts read the message
+// that the bridge has just read, and a waveform document is 140 KB of base64 twenty times a
+// second. Its readers do not change it.
 let lastDecodedText = null;
-let lastDecodedDocument = null;
+let lastDecodedDocument;
 
 function documentFromBase64(base64) {
   const text = String(base64);
   if (text === lastDecodedText) return lastDecodedDocument;
-  let decoded = null;
+  let decoded;
   try {
     decoded = JSON.parse(textFromBase64(text));
   } catch (_) {
-    decoded = null;
+    decoded = undefined;
   }
   lastDecodedText = text;
   lastDecodedDocument = decoded;

@@ -23,6 +23,12 @@ const kMultiOscOpaqueAlpha = 0.9999;
 // Payload channels register themselves only up to this many traces, so a malformed layout
 // cannot make the page allocate and draw without bound.
 const kMultiOscMaxAutoTraces = 16;
+// The pace of the documents is the mean interval between the pushes of the last second. A queue
+// that holds more than this many documents' worth of columns lags behind the feed for good (the
+// frames scroll at the feed's own rate), so its oldest columns are dropped down to one document.
+const kMultiOscPaceWindowMs = 1000;
+const kMultiOscPaceMaxPushes = 64;
+const kMultiOscQueueMaxDocuments = 2;
 const kMultiOscPalette = [
   '#43CDFF', '#FFCD43', '#9CDB7A', '#D587E5', '#FF8A5C', '#5CC5FF', '#FFD23F', '#A1FF8A', '#FF6BB5', '#B0B0B0',
 ];
@@ -149,6 +155,7 @@ class MultiOscilloscope {
     this._layoutFilter = null;
     this._messageId = options.messageId;
     this._dpr = 1;
+    this._deviceRatio = 1;
     this._registrations = 0;
     this._autoWarned = new Set();
     this._capWarned = false;
@@ -226,7 +233,7 @@ class MultiOscilloscope {
   // otherwise flood the console sixty times a second.
   _runFrame(now) {
     try {
-      if (multiOscDevicePixelRatio() !== this._dpr) this._resize();
+      if (this._pixelRatio() !== this._dpr) this._resize();
       this._scroll(now);
       this.draw();
       this._frameFailing = false;
@@ -251,6 +258,19 @@ class MultiOscilloscope {
     this._hasScopeSnapshot = false;
     this._lastScopeSnapshotMs = null;
     this._scopeSampleAccum = 0;
+    this._pushTimes = [];
+  }
+
+  // Screen pixels per CSS pixel of the canvas: the device pixel ratio times the scale that the
+  // page applies to it (the editor is laid out at one size and scaled to the window). A backing
+  // store of that many pixels is shown one to one, so text and thin lines keep every stroke.
+  _pixelRatio() {
+    const dpr = multiOscDevicePixelRatio();
+    const canvas = this._canvas;
+    const layoutWidth = canvas ? canvas.clientWidth : 0;
+    if (!(layoutWidth > 0)) return dpr;
+    const scale = canvas.getBoundingClientRect().width / layoutWidth;
+    return Number.isFinite(scale) && scale > 0 ? dpr * scale : dpr;
   }
 
   _resize() {
@@ -259,10 +279,11 @@ class MultiOscilloscope {
     const cssWidth = canvas.clientWidth;
     const cssHeight = canvas.clientHeight;
     if (!(cssWidth > 0 && cssHeight > 0)) return;
-    const dpr = multiOscDevicePixelRatio();
-    const pixelWidth = Math.round(cssWidth * dpr);
-    const pixelHeight = Math.round(cssHeight * dpr);
-    if (pixelWidth === canvas.width && pixelHeight === canvas.height && dpr === this._dpr &&
+    const deviceRatio = multiOscDevicePixelRatio();
+    const ratio = this._pixelRatio();
+    const pixelWidth = Math.round(cssWidth * ratio);
+    const pixelHeight = Math.round(cssHeight * ratio);
+    if (pixelWidth === canvas.width && pixelHeight === canvas.height && ratio === this._dpr &&
         cssWidth === this._bufferSize) {
       return;
     }
@@ -270,7 +291,10 @@ class MultiOscilloscope {
       target.width = pixelWidth;
       target.height = pixelHeight;
     }
-    this._dpr = dpr;
+    this._dpr = ratio;
+    // A new scale of the page only changes the backing store; the columns and what they hold stay.
+    const restart = cssWidth !== this._bufferSize || deviceRatio !== this._deviceRatio;
+    this._deviceRatio = deviceRatio;
     if (cssWidth !== this._bufferSize) {
       this._bufferSize = cssWidth;
       for (const trace of this._channelMap.values()) {
@@ -278,7 +302,7 @@ class MultiOscilloscope {
         trace.minBuffer = multiOscKeepNewest(trace.minBuffer, cssWidth);
       }
     }
-    this._restart();
+    if (restart) this._restart();
   }
 
   // ---- traces -------------------------------------------------------------------------------
@@ -521,6 +545,7 @@ class MultiOscilloscope {
     this._duration = points / this._sampleRate;
     const now = multiOscNow();
     const fresh = this._freshPoints(points, now);
+    this._notePush(now, fresh === null);
     for (const { trace } of found) {
       trace.samples = trace._points;
       if (fresh === null) this._seedTrace(trace, points);
@@ -531,6 +556,22 @@ class MultiOscilloscope {
       this._scrollAccum = 0;
       this._lastScrollTime = now;
     }
+  }
+
+  _notePush(now, seed) {
+    const times = this._pushTimes;
+    if (seed) times.length = 0;
+    times.push(now);
+    while (times.length > kMultiOscPaceMaxPushes || now - times[0] > kMultiOscPaceWindowMs) times.shift();
+  }
+
+  // Columns that one document brings at the pace of the recent pushes; null until it is known.
+  _documentColumns() {
+    const times = this._pushTimes;
+    if (times.length < 2) return null;
+    const interval = (times[times.length - 1] - times[0]) / (times.length - 1);
+    const columns = interval * this._columnCount() / (this._duration * kMultiOscMsPerSecond);
+    return Number.isFinite(columns) && columns > 0 ? columns : null;
   }
 
   _autoScale(found, peak, zoom) {
@@ -625,8 +666,25 @@ class MultiOscilloscope {
     const whole = Math.floor(this._scrollAccum);
     this._scrollAccum -= whole;
     const steps = Math.min(whole, columns);
-    if (steps <= 0) return;
-    for (const trace of this._channelMap.values()) this._scrollTrace(trace, steps);
+    const keep = this._queueKeep(now, columns);
+    for (const trace of this._channelMap.values()) {
+      if (steps > 0) this._scrollTrace(trace, steps);
+      if (keep !== null && trace.queue.length > keep.limit) trace.queue.splice(0, trace.queue.length - keep.length);
+    }
+  }
+
+  // The queue length beyond which a queue lags, and the length it is cut back to: what is left of
+  // the last document once the columns scrolled since it arrived are taken off, so the newest
+  // column shows by the time the next document comes. Null while the pace is not known.
+  _queueKeep(now, columns) {
+    const perDocument = this._documentColumns();
+    if (perDocument === null) return null;
+    const sincePush = Math.max(0, now - (this._lastScopeSnapshotMs ?? now)) * columns /
+      (this._duration * kMultiOscMsPerSecond);
+    return {
+      limit: kMultiOscQueueMaxDocuments * perDocument,
+      length: Math.max(0, Math.ceil(perDocument - sincePush)),
+    };
   }
 
   // Shifts the trace left by `steps` columns; queued pairs fill the right edge, and while the
@@ -659,9 +717,14 @@ class MultiOscilloscope {
     return Math.round(y * this._dpr) / this._dpr;
   }
 
+  // A value far outside the range is held one range beyond it first: the canvas keeps coordinates
+  // as 32-bit floats, and the largest samples, mapped as they are, would overflow them and leave
+  // their column empty.
   _mapY(value, min, max, height) {
     const range = max - min;
-    return this._snap(range === 0 ? height / 2 : height - (value - min) / range * height);
+    if (range === 0) return this._snap(height / 2);
+    const held = Math.min(max + range, Math.max(min - range, value));
+    return this._snap(height - (held - min) / range * height);
   }
 
   getPixelY(value) {
