@@ -2,7 +2,9 @@
 
 #include <sndfile.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 #include "host/AudioFile.h"
@@ -61,4 +63,27 @@ TEST(AudioFileStream, ChunksWrittenInTheBackgroundReadBackInOrder)
             }
         EXPECT_EQ(read, written);
     }
+}
+
+// A float file holds what the float conversion gives: past the largest float that is an
+// infinity of the same sign, and the count the host prints comes from the same conversion.
+TEST(AudioFileStream, SamplesPastTheLargestFloatAreStoredAsInfinities)
+{
+    TempFolder folder;
+    const std::string path = folder / "loud.wav";
+    const double largest = std::numeric_limits<float>::max();
+    const std::vector<double> samples = {3.5e38, -3.5e38, largest, -largest, 1e300, 0.5};
+    AudioBuffer audio;
+    audio.sampleRate = 48000.0;
+    audio.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    audio.channels = {samples};
+    std::string error;
+    ASSERT_TRUE(AudioFile::write(path, audio, error)) << error;
+    AudioBuffer back;
+    ASSERT_TRUE(AudioFile::read(path, back, error)) << error;
+    ASSERT_EQ(back.channels.size(), 1u);
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(back.channels[0], (std::vector<double>{inf, -inf, largest, -largest, inf, 0.5}));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        EXPECT_EQ(static_cast<double>(AudioFile::storedFloat(samples[i])), back.channels[0][i]) << i;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -662,7 +663,8 @@ TEST_F(HostCommandTest, LevelsBeyondTheLargestFloatAndDouble)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("in     L  peak  4000.0 dBFS   rms  4000.0 dBFS   crest   0.0 dB"), std::string::npos) << r.out;
 
-    // Near the largest float, raised by the output gain.
+    // Near the largest float: such samples enter the plug-in as 0, and what the summary
+    // counts is what the float file holds.
     audio.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     for (std::size_t i = 0; i < 4000; ++i)
         audio.channels[0][i] = audio.channels[1][i] = (i / 100 % 2 == 0 ? 3e38 : 1e37) * (i % 2 == 0 ? 1 : -1);
@@ -672,14 +674,7 @@ TEST_F(HostCommandTest, LevelsBeyondTheLargestFloatAndDouble)
     ASSERT_EQ(loud.exitCode, 0) << loud.err;
     AudioBuffer rendered;
     ASSERT_TRUE(AudioFile::read(folder / "loud-out.wav", rendered, error)) << error;
-    const auto infinite = [](const std::vector<double>& x) {
-        return static_cast<std::size_t>(std::count_if(x.begin(), x.end(), [](double v) { return std::isinf(v); }));
-    };
-    const std::size_t left = infinite(rendered.channels[0]);
-    ASSERT_GT(left, 0u) << "the output goes past the largest float";
-    EXPECT_NE(loud.out.find("out    L"), std::string::npos);
-    const std::string outLine = loud.out.substr(loud.out.find("out    L"));
-    EXPECT_NE(outLine.substr(0, outLine.find('\n')).find("   " + std::to_string(left) + " non-finite samples"),
-              std::string::npos)
-        << loud.out;
+    for (const std::vector<double>& channel : rendered.channels)
+        EXPECT_TRUE(std::all_of(channel.begin(), channel.end(), [](double v) { return std::isfinite(v); }));
+    EXPECT_EQ(loud.out.find("non-finite"), std::string::npos) << loud.out;
 }
