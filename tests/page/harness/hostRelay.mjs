@@ -8,6 +8,8 @@ import readline from 'node:readline';
 import { openPage } from './session.mjs';
 
 const kPageCall = /^\s*(SPVFD|SCVFD|SCMFD|SAMFD|SMMFD)\(/;
+// A tag -1 document whose JSON text begins {"data": (base64 eyJkYXRhIjoi): the waveform.
+const kWaveformCall = /^\s*SAMFD\(-1, \d+, "eyJkYXRhIjoi/;
 
 export async function connectHost(browser, file, { command, args = [], cwd, env, beforeLoad } = {}) {
   const host = spawn(command, args, { cwd, env, stdio: ['pipe', 'pipe', 'pipe'] });
@@ -17,8 +19,23 @@ export async function connectHost(browser, file, { command, args = [], cwd, env,
   let session = null;
   const pending = [];
 
+  // The waveform document comes twenty times a second and is 140 KB of text: on a loaded machine
+  // the page falls behind it, and every later call would wait behind the backlog for good. Of the
+  // waveform documents still waiting only the newest is evaluated; every other call is, in order.
+  let waiting = [];
+  const evaluateWaiting = async () => {
+    const lines = waiting;
+    waiting = [];
+    const newestWaveform = lines.findLastIndex((line) => kWaveformCall.test(line));
+    for (const [i, line] of lines.entries()) {
+      if (i === newestWaveform || !kWaveformCall.test(line)) {
+        await session.call(line).catch((error) => errors.push(error));
+      }
+    }
+  };
   const evaluate = (line) => {
-    evaluated = evaluated.then(() => session.call(line)).catch((error) => errors.push(error));
+    waiting.push(line);
+    if (waiting.length === 1) evaluated = evaluated.then(evaluateWaiting);
   };
   readline.createInterface({ input: host.stdout }).on('line', (line) => {
     if (!kPageCall.test(line)) diagnostics.push(line);
