@@ -46,6 +46,16 @@ const commands = async () => (await session.takeSentOfKind('SAMFUI')).map((m) =>
 const text = (selector) => page().evaluate((s) => document.querySelector(s).textContent, selector);
 const value = (selector) => page().evaluate((s) => document.querySelector(s).value, selector);
 
+// Presses on a fader and moves down by dy pixels, the button still held.
+async function dragFader(id, dy) {
+  const box = await page().locator(`#${id}`).boundingBox();
+  const x = Math.round(box.x + box.width / 2);
+  const y = Math.round(box.y + box.height / 2);
+  await page().mouse.move(x, y);
+  await page().mouse.down();
+  await page().mouse.move(x, y + dy, { steps: 4 });
+}
+
 async function showModal(button, modal) {
   await page().click(button);
   await session.runFor(kFadeMs);
@@ -213,7 +223,7 @@ describe('window size', () => {
     });
     assert.deepEqual(shell, ['scale(0.78125)', 800, 'tolves-scale-wrapper']);
 
-    await page().setViewportSize({ width: 2048, height: 2048 });
+    await session.resize({ width: 2048, height: 2048 });
     await session.frames(2);
     assert.equal(await page().evaluate(() => document.querySelector('.tolves-shell').style.transform), 'scale(2)');
   });
@@ -418,6 +428,49 @@ describe('dependent controls', () => {
     assert.equal(await value('#kOutputGain-val'), '5.0');
   });
 
+  // The plug-in computes the Output Gain anew on a change of Auto Output or of either limit too,
+  // whichever comes first: a value of Tolve from the plug-in, then the user's own moves.
+  test('with Auto Output on, the preview also follows Auto Output and both limits, from the user or the plug-in', async () => {
+    await openEditor();
+    const expectShown = async (db, at) => {
+      const [readout, rotation] = await page().evaluate(() => [document.getElementById('kOutputGain-val').value,
+        document.querySelector('#kOutputGain .rotator').style.transform]);
+      assert.equal(readout, db.toFixed(1), at);
+      const angle = -135 + 270 * (db + 12) / 24;
+      assert.ok(Math.abs(parseFloat(rotation.replace('rotate(', '')) - angle) < 0.001, `${at}: ${rotation}`);
+    };
+    await setParam('kAutoOutput', 0);
+    await setParam('kOutputGain', 5);
+    await setParam('kTolve', 100);
+    await expectShown(5, 'Auto Output off: the knob shows its own value');
+
+    await page().click('#kAutoOutput');
+    await session.runFor(1);
+    await expectShown(-12, 'Auto Output switched on by the user');
+
+    await dragFader('kUpperGainLimit', 30);
+    await session.frames(1);
+    await page().mouse.up();
+    const upper = await page().evaluate(() => {
+      const fader = GetControlById('kUpperGainLimit');
+      return fader.fromNormalized(fader.getValue());
+    });
+    assert.ok(upper < 11, `the fader moved to ${upper} dB`);
+    await expectShown(-upper, 'the upper limit dragged by the user');
+
+    await setParam('kTolve', -100);
+    await expectShown(12, 'Tolve from the plug-in');
+    await setParam('kLowerGainLimit', -3);
+    await expectShown(3, 'the lower limit from the plug-in');
+
+    await setParam('kAutoOutput', 0);
+    await setParam('kOutputGain', 5);
+    await setParam('kAutoOutput', 1);
+    await expectShown(3, 'Auto Output switched on by the plug-in');
+    const sent = (await session.takeSentOfKind('SPVFUI')).map((m) => m.paramIdx);
+    assert.deepEqual([...new Set(sent)], [3, 15], 'the preview sends nothing');
+  });
+
   // The controls are built by "params" and report their size a little later; here the values come
   // in the same task, so the first size reports arrive after the page has written the readout.
   const firstValuesCases = [
@@ -430,6 +483,7 @@ describe('dependent controls', () => {
       session = await openPage(browser, editorPage().file);
       const valueCalls = values.map(([id, real]) => spvfd(pluginParam(id).index, norm(id, real)));
       await session.call([paramsCall(kPluginDescriptors), ...valueCalls].join(';'));
+      await session.renderingStep();
       await session.frames(3);
       assert.deepEqual(await page().evaluate(() => [document.getElementById('kOutputGain-val').value,
         document.querySelector('#kOutputGain .rotator').style.transform]), shown);
@@ -519,15 +573,6 @@ describe('meters and limit lines', () => {
       assert.equal(await framesRequested(30), atRest, `boosts ${boosts}: frames still requested`);
     }
   });
-
-  async function dragFader(id, dy) {
-    const box = await page().locator(`#${id}`).boundingBox();
-    const x = Math.round(box.x + box.width / 2);
-    const y = Math.round(box.y + box.height / 2);
-    await page().mouse.move(x, y);
-    await page().mouse.down();
-    await page().mouse.move(x, y + dy, { steps: 4 });
-  }
 
   test('the limit lines sit at their limits and follow a fader in the frame it is dragged', async () => {
     await openEditor();
@@ -738,7 +783,7 @@ describe('oscilloscope feed', () => {
         return [canvas.width, canvas.height, shown.width * devicePixelRatio, shown.height * devicePixelRatio];
       });
       for (const size of [[683, 512], [1536, 1152]]) {
-        await page().setViewportSize({ width: size[0], height: size[1] });
+        await session.resize({ width: size[0], height: size[1] });
         await session.frames(3);
         const [width, height, shownWidth, shownHeight] = await store();
         assert.ok(Math.abs(width - shownWidth) <= 1 && Math.abs(height - shownHeight) <= 1,
@@ -756,7 +801,7 @@ describe('oscilloscope feed', () => {
     assert.equal((await scope()).queued, 0, 'a stall of 5 s re-seeds');
 
     const { columns } = await scope();
-    await page().setViewportSize({ width: 800, height: 600 });
+    await session.resize({ width: 800, height: 600 });
     await session.frames(3);
     await session.runFor(50);
     await session.call(waveform());

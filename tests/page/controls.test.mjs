@@ -282,7 +282,8 @@ describe('controls built while hidden', () => {
     // The plug-in's values arrive while the tab is hidden, so showing it redraws nothing new.
     await session.call(spvfd(kPeakLength, 0.5));
     await showPane();
-    await page().waitForFunction(() => GetControlById('kPeakLength')._height > 0, null, { timeout: 3000 });
+    await session.renderingStep();
+    assert.ok(await page().evaluate(() => GetControlById('kPeakLength')._height > 0), 'the shown knob knows its size');
     const at = await dragUp('#kPeakLength', 60);
     const sent = await spvfui();
     assert.equal(sent.length, 1);
@@ -294,8 +295,7 @@ describe('controls built while hidden', () => {
     await session.call(spvfd(kLowerGainLimit, 0.5));
     assert.equal(await cursorStyle(), kRestingCursor);
     await showPane();
-    await page().waitForFunction((resting) =>
-      document.querySelector('#kLowerGainLimit .cursor').getAttribute('style') !== resting, kRestingCursor);
+    await session.renderingStep();
     assert.match(await cursorStyle(), /translate\(-50%, -40px\)/);
   });
 

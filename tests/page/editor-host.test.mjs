@@ -7,13 +7,10 @@ import path from 'node:path';
 import { after, afterEach, before, beforeEach, test } from 'node:test';
 import { kPluginParams, pluginParam, storedNormalized } from './fixtures/plugin-params.mjs';
 import { launchBrowser } from './harness/browser.mjs';
-import { connectEditorHost } from './harness/editorHost.mjs';
+import { connectEditorHost, controlValues, expectValues } from './harness/editorHost.mjs';
 import { editorPage } from './harness/pages.mjs';
 import { spvfd } from './harness/protocol.mjs';
 
-const kTolerance = 1e-6;
-// Generous: the plug-in answers through a pipe while the machine may be busy.
-const kTimeoutMs = 30000;
 const kFadeMs = 600;
 
 // The start-up preset: every parameter away from its default, Auto Output off so that no value
@@ -60,33 +57,18 @@ afterEach(async () => {
 });
 
 const page = () => connection.session.page;
-const controlValues = () => page().evaluate((ids) =>
-  Object.fromEntries(ids.map((id) => [id, document.getElementById(id)._iControlInstance?.getValue()])),
-kPluginParams.map((p) => p.id));
-
-// Waits until every page call the host printed has been evaluated and each control holds its value.
-async function waitForValues(expected) {
-  const deadline = Date.now() + kTimeoutMs;
-  for (;;) {
-    await connection.settled();
-    const held = await controlValues();
-    const wrong = Object.entries(expected).filter(([id, value]) => !(Math.abs(held[id] - value) < kTolerance));
-    if (wrong.length === 0) return;
-    if (Date.now() > deadline) {
-      assert.fail(`not as expected: ${wrong.map(([id, value]) => `${id} holds ${held[id]}, not ${value}`).join('; ')}`);
-    }
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-}
 
 function presetNormalized() {
   return Object.fromEntries(Object.entries(kPresetValues).map(([id, [, real]]) =>
     [id, storedNormalized(pluginParam(id), real)]));
 }
 
+// The controls of a pane shown for the first time learn their size in the browser's next rendering
+// step, as a user sees them: only then can they be dragged.
 async function showPane(id) {
   await page().click(`[data-bs-target="#${kPanes[id] ?? 'tab-detector'}"]`);
   await connection.session.runFor(kFadeMs);
+  await connection.session.renderingStep();
 }
 
 async function dragUp(selector, dy) {
@@ -110,7 +92,7 @@ async function move(param) {
 }
 
 test('every control shows the start-up preset\'s value and draws it', async () => {
-  await waitForValues(presetNormalized());
+  await expectValues(connection, presetNormalized());
   await showPane('kPeakLength');
   const shown = await page().evaluate(() => ({
     tolve: document.getElementById('kTolve-val').value,
@@ -132,12 +114,12 @@ test('every control shows the start-up preset\'s value and draws it', async () =
 
 test('every control moved in the page moves its parameter in the plug-in', async () => {
   const start = presetNormalized();
-  await waitForValues(start);
+  await expectValues(connection, start);
   // Switches last: Auto Release turned on and Drive turned off disable the controls that depend on them.
   const others = kPluginParams.filter((param) => param.id !== 'kAutoOutput');
   const moved = [...others.filter((p) => p.widget !== 'iSwitch'), ...others.filter((p) => p.widget === 'iSwitch')];
   for (const param of moved) await move(param);
-  const afterMoves = await controlValues();
+  const afterMoves = await controlValues(connection);
   for (const param of moved) assert.notEqual(afterMoves[param.id], start[param.id], `${param.id} did not move`);
 
   // Only the plug-in can bring the moved values back: clear the page's controls without telling
@@ -146,11 +128,11 @@ test('every control moved in the page moves its parameter in the plug-in', async
   await page().evaluate(() => IPlugSendMsg({ msg: 'JSREADY' }));
   const stored = Object.fromEntries(moved.map((param) =>
     [param.id, storedNormalized(param, param.min + afterMoves[param.id] * (param.max - param.min))]));
-  await waitForValues(stored);
+  await expectValues(connection, stored);
 
   // Auto Output last: switching it on recomputes the output gain.
   await page().click('#kAutoOutput');
   await connection.session.call(spvfd(pluginParam('kAutoOutput').index, 0.0));
   await page().evaluate(() => IPlugSendMsg({ msg: 'JSREADY' }));
-  await waitForValues({ kAutoOutput: 1 });
+  await expectValues(connection, { kAutoOutput: 1 });
 });

@@ -10,14 +10,14 @@ import { fileURLToPath } from 'node:url';
 import { after, afterEach, before, beforeEach, test } from 'node:test';
 import { kPluginParams, storedNormalized } from './fixtures/plugin-params.mjs';
 import { launchBrowser } from './harness/browser.mjs';
-import { connectEditorHost } from './harness/editorHost.mjs';
+import { connectEditorHost, controlValues, expectValues } from './harness/editorHost.mjs';
 import { editorPage } from './harness/pages.mjs';
+import { withDeadline } from './harness/session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const kOutputDir = path.join(here, 'output');
 // Generous: the machine may be busy with builds while the audio plays in real time.
 const kTimeoutMs = 30000;
-const kTolerance = 1e-6;
 
 // Preset key of each control, as the preset files name them.
 const kPresetKeys = {
@@ -44,9 +44,12 @@ afterEach(async () => {
   rmSync(settings, { recursive: true, force: true });
 });
 
+// The page announces itself three times as it loads ("JSREADY", "READY", "JSREADY"); each answer
+// sets the controls anew, so a test acts only once the last of them is in.
 async function open() {
   connection = await connectEditorHost(browser, editorPage().file, settings, { audio: true });
   await connection.session.page.clock.resume();
+  await connection.answered();
 }
 
 async function closeChecked() {
@@ -73,10 +76,6 @@ async function waitFor(what, read, check) {
   }
 }
 
-const controlValues = () => page().evaluate((ids) =>
-  Object.fromEntries(ids.map((id) => [id, document.getElementById(id)._iControlInstance?.getValue()])),
-kPluginParams.map((p) => p.id));
-
 // The normalised values a preset file gives each control.
 function presetValues(name) {
   const { params } = JSON.parse(readFileSync(path.join(settings, 'Presets', `${name}.json`), 'utf8'));
@@ -88,23 +87,20 @@ function presetValues(name) {
   }));
 }
 
-const holdsValues = (expected) => (held) =>
-  Object.entries(expected).every(([id, value]) => Math.abs(held[id] - value) < kTolerance);
-
-function waitForValues(expected) {
-  return waitFor('control values', controlValues, holdsValues(expected));
-}
-
-async function openDialog(button, modal) {
+// Clicks the button and waits for the dialog's event that ends its transition ("shown" or
+// "hidden"), which the dialog raises on its own time.
+async function clickAndAwait(button, modal, event) {
+  await page().evaluate(([id, name]) => {
+    window.__dialogEvent = new Promise((resolve) => {
+      document.getElementById(id).addEventListener(name, resolve, { once: true });
+    });
+  }, [modal, `${event}.bs.modal`]);
   await page().click(button);
-  await page().waitForSelector(`#${modal}.show`);
-  await page().waitForTimeout(400);
+  await withDeadline(page().evaluate(() => window.__dialogEvent.then(() => {})), `${modal}: ${event}`);
 }
 
-async function closeDialogWith(button, modal) {
-  await page().click(button);
-  await page().waitForSelector(`#${modal}`, { state: 'hidden' });
-}
+const openDialog = (button, modal) => clickAndAwait(button, modal, 'shown');
+const closeDialogWith = (button, modal) => clickAndAwait(button, modal, 'hidden');
 
 const listedPresets = () => page().evaluate(() => Array.from(document.querySelectorAll('#presetList optgroup'),
   (group) => [group.label, Array.from(group.children, (option) => option.value)]));
@@ -112,7 +108,7 @@ const listedPresets = () => page().evaluate(() => Array.from(document.querySelec
 test('with audio playing the oscilloscope draws both traces and the meters move', async () => {
   await open();
   // Tolve away from 0 %, so the detector's gain moves and the boost meter with it.
-  await waitForValues({ kTolve: 0.5 });
+  await expectValues(connection, { kTolve: 0.5 });
   await page().evaluate(() => GetControlById('kTolve').setValue(0.9));
   const live = () => page().evaluate(() => {
     const scope = document.oscilloscopes[0];
@@ -130,10 +126,8 @@ test('with audio playing the oscilloscope draws both traces and the meters move'
   const first = await waitFor('a seeded picture and lit meters', live,
     (s) => s.seeded && s.input > s.columns / 2 && s.gain > 10 && s.lit > 0);
   await page().screenshot({ path: path.join(kOutputDir, 'editor-live-1.png') });
-  // A moment later the picture has scrolled and the meters have moved on.
-  await page().waitForTimeout(700);
-  const later = await live();
-  assert.notEqual(later.first, first.first, 'the picture scrolls');
+  // Then the picture scrolls and the meters move on.
+  await waitFor('a scrolling picture', live, (s) => s.first !== first.first);
   await waitFor('a moving boost meter', live, (s) => s.boost !== '+0.0' && s.boost !== '0.0');
   await page().screenshot({ path: path.join(kOutputDir, 'editor-live-2.png') });
 });
@@ -143,17 +137,17 @@ test('a preset loads through the list and again through Ok; the controls follow'
   await waitFor('the plug-in\'s preset list', listedPresets, (groups) => groups.length > 0 && groups[0][1].length === 14);
   await openDialog('#open-preset-modal', 'presetModal');
   await page().selectOption('#presetList', 'Drum Punch');
-  await waitForValues(presetValues('Drum Punch'));
+  await expectValues(connection, presetValues('Drum Punch'));
 
   // Moved in the plug-in, then put back by Ok with the same preset still chosen.
   await closeDialogWith('#presetModal .btn-secondary', 'presetModal');
   await page().evaluate(() => GetControlById('kMix').setValue(0.25));
   await page().evaluate(() => IPlugSendMsg({ msg: 'JSREADY' }));
-  await waitForValues({ kMix: 0.25 });
+  await expectValues(connection, { kMix: 0.25 });
   await openDialog('#open-preset-modal', 'presetModal');
   assert.equal(await page().evaluate(() => document.getElementById('presetList').value), 'Drum Punch');
   await closeDialogWith('#presetModalOk', 'presetModal');
-  await waitForValues(presetValues('Drum Punch'));
+  await expectValues(connection, presetValues('Drum Punch'));
 });
 
 test('a preset saved as "Größe ☃" is listed and reloads from the same bytes', async () => {
@@ -172,9 +166,9 @@ test('a preset saved as "Größe ☃" is listed and reloads from the same bytes'
   await page().evaluate(() => GetControlById('kTolve').setValue(0.1));
   await openDialog('#open-preset-modal', 'presetModal');
   await page().selectOption('#presetList', 'Init');
-  await waitForValues({ kTolve: 0.5 });
+  await expectValues(connection, { kTolve: 0.5 });
   await page().selectOption('#presetList', name);
-  await waitForValues({ kTolve: 0.8 });
+  await expectValues(connection, { kTolve: 0.8 });
   const loads = (await connection.session.sent()).filter((m) => m.msg === 'SAMFUI' && m.msgTag === 9);
   assert.deepEqual(Buffer.from(loads.at(-1).data, 'base64'), Buffer.from(name, 'utf8'));
   await closeDialogWith('#presetModalOk', 'presetModal');
@@ -212,7 +206,9 @@ test('a bypass click comes back from the plug-in and shows the bypassed look', a
   const shown = await page().evaluate(() => [window.__bypassEchoes, document.body.classList.contains('bypass-on'),
     document.getElementById('btn-bypass').getAttribute('aria-checked')]);
   assert.deepEqual(shown, [['1'], true, 'true']);
-  await page().waitForTimeout(300);
+  // The bypassed look fades in: the picture is taken once every transition has ended.
+  const transitions = page().evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+  await withDeadline(transitions, 'the bypassed look');
   await page().screenshot({ path: path.join(kOutputDir, 'editor-live-bypassed.png') });
   await page().click('#btn-bypass');
   await waitFor('the second echo', () => page().evaluate(() => window.__bypassEchoes), (e) => e.length === 2);
@@ -221,7 +217,7 @@ test('a bypass click comes back from the plug-in and shows the bypassed look', a
 
 test('the Output Gain preview is the value the plug-in sends back', async () => {
   await open();
-  await waitForValues({ kAutoOutput: 1 });
+  await expectValues(connection, { kAutoOutput: 1 });
   // The plug-in answers a recomputed Output Gain with its state document.
   await page().evaluate(() => {
     window.__outputGains = [];
@@ -246,7 +242,7 @@ test('the Output Gain preview is the value the plug-in sends back', async () => 
   }
   // A new wave of values brings the computed Output Gain to the knob itself.
   await page().evaluate(() => IPlugSendMsg({ msg: 'JSREADY' }));
-  await waitForValues({ kOutputGain: (3 + 12) / 24 });
+  await expectValues(connection, { kOutputGain: (3 + 12) / 24 });
   assert.equal(await page().evaluate(() => document.getElementById('kOutputGain-val').value), '3.0');
 });
 

@@ -13,8 +13,6 @@ import { fixturePage } from './harness/pages.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const kHost = process.env.TOLVES_HOST ?? path.resolve(here, '../../build/release/host/tolves-host');
 const kTolerance = 1e-6;
-// Generous: the plug-in answers through a pipe while the machine may be busy.
-const kTimeoutMs = 30000;
 
 let browser;
 let settings;
@@ -47,16 +45,11 @@ afterEach(async () => {
 const page = () => connection.session.page;
 const controlValue = (id) => page().evaluate((elementId) => GetControlById(elementId)?.getValue(), id);
 
-// Waits until every page call the host printed has been evaluated and the control holds the value.
-async function waitForControl(id, expected) {
-  const deadline = Date.now() + kTimeoutMs;
-  for (;;) {
-    await connection.settled();
-    const value = await controlValue(id);
-    if (value !== undefined && Math.abs(value - expected) < kTolerance) return;
-    if (Date.now() > deadline) assert.fail(`${id} holds ${value}, not ${expected}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
+// Once the plug-in has answered every message the page posted, the control holds the value.
+async function expectControl(id, expected) {
+  await connection.answered();
+  const value = await controlValue(id);
+  assert.ok(value !== undefined && Math.abs(value - expected) < kTolerance, `${id} holds ${value}, not ${expected}`);
 }
 
 async function dragUp(selector, dy) {
@@ -72,12 +65,12 @@ async function dragUp(selector, dy) {
 
 describe('the page and the plug-in', () => {
   test('the ready page receives the plug-in\'s values', async () => {
-    await waitForControl('kMix', kStartMix);
-    await waitForControl('kTolve', kStartTolve);
+    await expectControl('kMix', kStartMix);
+    await expectControl('kTolve', kStartTolve);
   });
 
   test('a knob moved in the page changes the plug-in, which sends the value back on the next wave', async () => {
-    await waitForControl('kTolve', kStartTolve);
+    await expectControl('kTolve', kStartTolve);
     await dragUp('#kTolve', 100); // a quarter of the range up: Tolve +90 %
     assert.ok(Math.abs((await controlValue('kTolve')) - (kStartTolve + 0.25)) < kTolerance);
 
@@ -86,13 +79,13 @@ describe('the page and the plug-in', () => {
     await connection.session.call('SPVFD(0, 0.100000)');
     assert.ok(Math.abs((await controlValue('kTolve')) - 0.1) < kTolerance);
     await page().evaluate(() => IPlugSendMsg({ msg: 'JSREADY' }));
-    await waitForControl('kTolve', kStartTolve + 0.25);
+    await expectControl('kTolve', kStartTolve + 0.25);
   });
 
   test('a preset loaded from the page reaches the controls', async () => {
-    await waitForControl('kTolve', kStartTolve);
+    await expectControl('kTolve', kStartTolve);
     await page().evaluate(() => SAMFUI(9, 10, 'Drum Punch'));
-    await waitForControl('kTolve', (-45 + 100) / 200); // the preset's Tolve of -45 %
-    await waitForControl('kCharacterMode', 0.5); // "Punchy"
+    await expectControl('kTolve', (-45 + 100) / 200); // the preset's Tolve of -45 %
+    await expectControl('kCharacterMode', 0.5); // "Punchy"
   });
 });

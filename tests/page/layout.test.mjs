@@ -151,7 +151,7 @@ describe('editor page', () => {
   }
 
   test('the scaled editor at 683 x 512 keeps the wide layout', async () => {
-    await page().setViewportSize({ width: 683, height: 512 });
+    await session.resize({ width: 683, height: 512 });
     // The editor lays the shell out at 1024 x 768 and scales it to its window.
     await page().evaluate(() => {
       const shell = document.querySelector('.tolves-shell');
@@ -167,6 +167,29 @@ describe('editor page', () => {
     assert.equal(new Set(middles).size, 1, `footer parts at ${middles}`);
     await shoot('editor-dark-scaled-683x512');
   });
+
+  // The editor's window may grow to twice the design size; the page still lays itself out at
+  // 1024 x 768 and scales that, so nothing is pushed out of the window.
+  for (const [width, height] of [[2048, 1536], [1536, 1400]]) {
+    test(`in a ${width} x ${height} window the whole editor shows, laid out as at 1024 x 768`, async () => {
+      const layout = () => page().evaluate(() => {
+        const shell = document.querySelector('.tolves-shell').getBoundingClientRect();
+        const footer = document.querySelector('.tolves-footer').getBoundingClientRect();
+        const scope = document.getElementById('oscilloscope');
+        return { shell: [shell.width, shell.height], footerBottom: footer.bottom, scope: [scope.offsetWidth, scope.offsetHeight] };
+      });
+      const designed = await layout();
+      await session.resize({ width, height });
+      await session.frames(2);
+      const scale = Math.min(width / 1024, height / 768);
+      const enlarged = await layout();
+      assert.deepEqual(enlarged.shell, [1024 * scale, 768 * scale]);
+      assert.deepEqual(enlarged.scope, designed.scope);
+      assert.ok(Math.abs(enlarged.footerBottom - designed.footerBottom * scale) < 0.01,
+        `footer ends at ${enlarged.footerBottom}, not ${designed.footerBottom * scale}`);
+      await shoot(`editor-dark-scaled-${width}x${height}`);
+    });
+  }
 
   test('a shell up to 767 px wide stacks the footer, from 768 px it is one row', async () => {
     const parts = ['.tolves-footer__side--left', '.tolves-footer__center', '.tolves-footer__side--right'];

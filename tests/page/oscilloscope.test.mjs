@@ -141,14 +141,6 @@ function scrolled(columns, steps, queue = []) {
   return fed.slice(fed.length - columns.length);
 }
 
-// Waits until the page has reported its latest size changes to every size observer.
-function settleLayout() {
-  return session.page.evaluate(() => new Promise((resolve) => {
-    const observer = new ResizeObserver(() => { observer.disconnect(); resolve(); });
-    observer.observe(document.body);
-  }));
-}
-
 const warnings = (prefix) => consoleMessages.filter((m) => m.type === 'warning' && m.text.startsWith(prefix));
 const errors = () => consoleMessages.filter((m) => m.type === 'error');
 
@@ -264,7 +256,7 @@ describe('snapshots', () => {
     await push(snapshotData(0));
     const seed = expectedColumns(0);
     await session.page.evaluate(() => { document.getElementById('scope').style.width = '500px'; });
-    await settleLayout();
+    await session.renderingStep();
     let now = await state();
     assert.equal(now.columns, 500);
     assert.deepEqual(now.canvas, [500, 200]);
@@ -284,7 +276,7 @@ describe('snapshots', () => {
     test(`at ${width} columns a document 50 ms later queues ${columns} columns`, async () => {
       await openScope();
       await session.page.evaluate((w) => { document.getElementById('scope').style.width = `${w}px`; }, width);
-      await settleLayout();
+      await session.renderingStep();
       await push(snapshotData(0));
       await session.runFor(50);
       await push(snapshotData(50 * kPointsPerMs));

@@ -77,6 +77,17 @@ async function waitForDriver() {
   throw new Error(`${kDriver} did not start`);
 }
 
+// Resolves once the page's viewport differs from the size it had: the page sees a new size in a
+// rendering step of its own, after the window has been resized.
+const kViewportChanged = `const [width, height] = arguments;
+  return new Promise((resolve) => {
+    const check = () => {
+      if (innerWidth !== width || innerHeight !== height) resolve();
+      else requestAnimationFrame(check);
+    };
+    check();
+  });`;
+
 // Sizes the window so that the page's viewport is width x height.
 async function setViewport(width, height) {
   for (let attempt = 0; attempt < 3; attempt++) {
@@ -84,9 +95,32 @@ async function setViewport(width, height) {
     const [innerWidth, innerHeight] = await run('return [innerWidth, innerHeight];');
     if (innerWidth === width && innerHeight === height) return;
     await session('/window/rect', { width: rect.width + width - innerWidth, height: rect.height + height - innerHeight });
+    await run(kViewportChanged, [innerWidth, innerHeight]);
   }
   assert.deepEqual(await run('return [innerWidth, innerHeight];'), [width, height], 'viewport size');
 }
+
+// Resolves after the browser's next rendering step: by then every size observer has reported.
+const kRenderingStep = `return new Promise((resolve) => {
+    const observer = new ResizeObserver(() => {
+      observer.disconnect();
+      resolve();
+    });
+    observer.observe(document.documentElement);
+  });`;
+
+// Resolves once the page has scaled its shell to the window, and the scope has run a frame since.
+const kScaledToWindow = `return new Promise((resolve) => {
+    const scale = Math.min(innerWidth / 1024, innerHeight / 768);
+    const scaled = () => Math.abs(document.querySelector('.tolves-shell').getBoundingClientRect().width - 1024 * scale) < 0.5;
+    let framesScaled = 0;
+    const frame = () => {
+      if (scaled()) framesScaled++;
+      if (framesScaled > 2) resolve();
+      else requestAnimationFrame(frame);
+    };
+    frame();
+  });`;
 
 async function screenshot(name) {
   await run('return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));');
@@ -132,7 +166,8 @@ try {
     waveform(),
   ];
   for (const call of calls) await run(call);
-  await run('return new Promise((resolve) => setTimeout(resolve, 500));');
+  // The controls report their first size in the next rendering step: the readouts are read after.
+  await run(kRenderingStep);
 
   const looks = await run(`return ['kCharacterMode', 'kAutoReleaseMode'].map((id) => {
     const style = getComputedStyle(document.getElementById(id));
@@ -149,7 +184,7 @@ try {
 
   // The scaled editor: the scope's backing store has a pixel for every pixel on the screen.
   await setViewport(683, 512);
-  await run('return new Promise((resolve) => setTimeout(resolve, 300));');
+  await run(kScaledToWindow);
   await run(waveform());
   const [canvasWidth, layoutWidth, shownWidth] = await run(`const canvas = document.querySelector('#oscilloscope canvas');
     return [canvas.width, canvas.clientWidth, canvas.getBoundingClientRect().width * devicePixelRatio];`);

@@ -327,7 +327,12 @@
     });
 
     afterSwitchClick('kAutoOutput', showAutoOutput);
-    byId('kTolve')?.addEventListener('change', previewAutoOutput);
+    // The plug-in computes the Output Gain anew whenever Tolve, Auto Output or either limit
+    // changes, so the preview follows each of them; their controls raise "change" for the user's
+    // moves and for values from the plug-in alike.
+    for (const id of ['kTolve', 'kAutoOutput', 'kUpperGainLimit', 'kLowerGainLimit']) {
+      byId(id)?.addEventListener('change', previewAutoOutput);
+    }
     showAutoOutput(switchIsOn('kAutoOutput'));
 
     afterSwitchClick('kAutoRelease', showAutoRelease);

@@ -281,8 +281,12 @@ class MultiOscilloscope {
     if (!(cssWidth > 0 && cssHeight > 0)) return;
     const deviceRatio = multiOscDevicePixelRatio();
     const ratio = this._pixelRatio();
-    const pixelWidth = Math.round(cssWidth * ratio);
-    const pixelHeight = Math.round(cssHeight * ratio);
+    // A pixel for every screen pixel the canvas covers: its shown size, which the page's scale
+    // leaves fractional, times the device ratio. The layout sizes are whole pixels, so a size
+    // scaled up from them can be off by more than one pixel.
+    const shown = canvas.getBoundingClientRect();
+    const pixelWidth = Math.round(shown.width * deviceRatio);
+    const pixelHeight = Math.round(shown.height * deviceRatio);
     if (pixelWidth === canvas.width && pixelHeight === canvas.height && ratio === this._dpr &&
         cssWidth === this._bufferSize) {
       return;
